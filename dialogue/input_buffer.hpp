@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace sosu::dialogue {
+
+/// Standard input read in blocks and taken a byte at a time, with one byte of look-ahead
+/// (the byte that ends a number stays for the next read).
+class InputBuffer {
+public:
+    /// What peek() gives once the input has ended or cannot be read.
+    static constexpr int end = -1;
+
+    explicit InputBuffer(int fd) : fd_(fd) {}
+
+    /// The next byte (0 to 255) without taking it, or `end`.
+    int peek() {
+        if (position_ == filled_ && !refill()) {
+            return end;
+        }
+        return static_cast<unsigned char>(block_[position_]);
+    }
+
+    /// Takes the byte that peek() showed.
+    void take() { ++position_; }
+
+private:
+    bool refill();
+
+    int fd_;
+    std::array<char, 1 << 16> block_{};
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace sosu::dialogue

@@ -1,0 +1,77 @@
+#include "platform/text_output.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace sosu::platform {
+namespace {
+
+constexpr std::size_t buffer_size = std::size_t{1} << 16;
+
+/// Writes all of `bytes`, resuming after interruptions and partial writes.
+bool write_all(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+TextOutput::TextOutput(int fd, std::optional<Transcoder> transcoder)
+    : fd_(fd), transcoder_(std::move(transcoder)), buffer_(buffer_size) {}
+
+void TextOutput::write_text(std::string_view text) {
+    std::string converted;
+    if (transcoder_) {
+        converted = transcoder_->convert(text);
+        text = converted;
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t line_feed = text.find('\n', at);
+        if (line_feed == std::string_view::npos) {
+            write_raw(text.substr(at));
+            break;
+        }
+        write_raw(text.substr(at, line_feed - at));
+        write_raw(line_end);
+        at = line_feed + 1;
+    }
+}
+
+void TextOutput::write_raw(std::string_view bytes) {
+    if (failed_) {
+        return;
+    }
+    if (bytes.size() > buffer_.size() - used_) {
+        if (!flush()) {
+            return;
+        }
+        if (bytes.size() > buffer_.size()) {
+            failed_ = !write_all(fd_, bytes.data(), bytes.size());
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+bool TextOutput::flush() {
+    if (!failed_ && used_ > 0) {
+        failed_ = !write_all(fd_, buffer_.data(), used_);
+    }
+    used_ = 0;
+    return !failed_;
+}
+
+}  // namespace sosu::platform

@@ -1,0 +1,45 @@
+#pragma once
+// The text mode of the program's first platform: every line end "\n" reaches the device as
+// CR LF. Output is buffered; the caller flushes before it waits for the user.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/console_encoding.hpp"
+
+namespace sosu::platform {
+
+/// The bytes that text mode writes for each "\n".
+inline constexpr std::string_view line_end = "\r\n";
+
+/// Buffered text-mode output to a file descriptor that stays the caller's.
+class TextOutput {
+public:
+    explicit TextOutput(int fd, std::optional<Transcoder> transcoder = std::nullopt);
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    /// Writes one of the program's Shift_JIS texts, line ends as CR LF, converted for a
+    /// terminal where one was given.
+    void write_text(std::string_view text);
+
+    /// Writes bytes that are already in their final form, line ends included.
+    void write_raw(std::string_view bytes);
+
+    /// Hands everything buffered to the descriptor; false once any write has failed.
+    bool flush();
+
+    /// Whether a write has failed; later output is dropped.
+    bool failed() const { return failed_; }
+
+private:
+    int fd_;
+    std::optional<Transcoder> transcoder_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace sosu::platform

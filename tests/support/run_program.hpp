@@ -1,0 +1,57 @@
+#pragma once
+// Runs the built program as a user would: answers piped in, everything it writes captured.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sosu::testing {
+
+/// The command line that starts the program under test, as given to the suite after "--".
+void set_program_command(std::vector<std::string> command);
+
+/// A fresh directory, removed with everything in it at the end of the test.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunSetup {
+    explicit RunSetup(std::filesystem::path working_directory)
+        : directory(std::move(working_directory)) {}
+
+    std::filesystem::path directory;  ///< the working directory
+    bool directory_removed = false;   ///< remove `directory` once the program stands in it
+    std::optional<std::uint64_t> file_size_limit;  ///< RLIMIT_FSIZE, with SIGXFSZ ignored
+};
+
+struct Outcome {
+    std::string output;     ///< everything written to standard output
+    int exit_status = -1;   ///< -1 when the program did not exit normally
+};
+
+/// Runs the program in `setup.directory` with `input` on a pipe as standard input.
+Outcome run_program(std::string_view input, const RunSetup& setup);
+
+/// Runs the program on a pseudo-terminal in raw mode, with `environment` added to its own.
+Outcome run_in_terminal(std::string_view input,
+                    const std::vector<std::pair<std::string, std::string>>& environment);
+
+/// The names of the entries of `directory`, sorted.
+std::vector<std::string> entries(const std::filesystem::path& directory);
+
+/// The bytes of a file.
+std::string read_file(const std::filesystem::path& file);
+
+}  // namespace sosu::testing

@@ -11,7 +11,11 @@ void say(Console& console, std::string_view text) {
 std::optional<int> ask(Console& console, std::string_view prompt) {
     for (;;) {
         say(console, prompt);
-        console.out.flush();  // the whole prompt is visible before the wait
+        // The whole prompt is visible before the wait; and with nobody to see it, there is
+        // nothing to wait for.
+        if (!console.out.flush()) {
+            return std::nullopt;
+        }
         NumberRead answer = read_number(console.in);
         switch (answer.outcome) {
         case Reading::number:

@@ -18,7 +18,7 @@ struct Console {
 void say(Console& console, std::string_view text);
 
 /// Shows `prompt` and reads a number. A line without a number is dropped and the prompt shown
-/// again. Nothing when the input has ended.
+/// again. Nothing when the input has ended or the output can no longer be written.
 std::optional<int> ask(Console& console, std::string_view prompt);
 
 }  // namespace sosu::dialogue

@@ -13,7 +13,11 @@ void write_listing(platform::TextOutput& out, std::span<const int> num) {
     // The prime line "%d\n", formed directly in its final bytes: a listing can run to a hundred
     // million lines.
     char line[16];
+    std::size_t written = 0;
     for (int prime : num) {
+        if (++written % 4096 == 0 && out.failed()) {
+            return;  // nobody will read the rest
+        }
         char* end = std::to_chars(line, line + sizeof line, prime).ptr;
         std::memcpy(end, platform::line_end.data(), platform::line_end.size());
         end += platform::line_end.size();

@@ -1,30 +1,14 @@
 #include "platform/text_output.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+
+#include "platform/descriptors.hpp"
 
 namespace sosu::platform {
 namespace {
 
 constexpr std::size_t buffer_size = std::size_t{1} << 16;
-
-/// Writes all of `bytes`, resuming after interruptions and partial writes.
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -1,0 +1,16 @@
+#pragma once
+// Reading and writing the program's descriptors: standard input and output, and the result
+// file. Every byte goes through unchanged; line ends are made by text_output.
+
+#include <cstddef>
+
+namespace sosu::platform {
+
+/// Reads what is there, up to `size` bytes, waiting for at least one: the count, or 0 at the
+/// end of the input or on an error that no retry would mend.
+std::size_t read_some(int fd, char* bytes, std::size_t size);
+
+/// Writes all of `bytes`, resuming after interruptions and partial writes; false on an error.
+bool write_all(int fd, const char* bytes, std::size_t size);
+
+}  // namespace sosu::platform

@@ -1,7 +1,5 @@
 #include "primes/calculation.hpp"
 
-#include <vector>
-
 #include "dialogue/texts.hpp"
 #include "primes/listing.hpp"
 #include "primes/result_file.hpp"
@@ -19,7 +17,7 @@ bool run_calculation(dialogue::Console& console) {
     if (!y) {
         return false;
     }
-    const std::vector<int> num = find_primes(*x, *y);
+    const PrimeList num = find_primes(*x, *y);
     write_listing(console.out, num);
     return offer_result_file(console, num);
 }

@@ -1,40 +1,117 @@
 #include "primes/search.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "primes/ordered_workers.hpp"
+#include "primes/presieve.hpp"
+#include "primes/sieving_prime.hpp"
+#include "primes/wheel.hpp"
 
 namespace sosu::primes {
 namespace {
 
-/// Odd numbers per segment: one byte each, so a segment stays in the first-level cache.
-constexpr std::int64_t segment_odds = std::int64_t{1} << 15;
+/// Sieve bytes struck out at a time: the segment stays in the first- and second-level caches.
+constexpr std::size_t segment_bytes = std::size_t{64} << 10;
+/// Segments a worker sieves in a row before it sets its primes for a block further on.
+constexpr std::size_t segments_per_block = 8;
+constexpr std::size_t block_bytes = segment_bytes * segments_per_block;
 
-std::int64_t integer_sqrt(std::int64_t n) {
-    auto root = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
-    while (root * root > n) {
-        --root;
+/// Sieves one block into `bits`, from sieve byte `first_byte` on, with the numbers outside
+/// [low, high] and the number 1 cleared; the last word is filled up with zeros. Gives the
+/// block as whole words.
+std::span<const std::uint8_t> sieve_block(std::vector<std::uint8_t>& bits, std::uint64_t first_byte,
+                                          std::size_t bytes, std::int64_t low, std::int64_t high,
+                                          std::vector<SievingPrime>& striking) {
+    const std::size_t words = (bytes + 7) / 8;
+    bits.resize(words * 8);
+    std::fill(bits.begin() + static_cast<std::ptrdiff_t>(bytes), bits.end(), 0);
+    start_striking(striking, first_byte);
+    for (std::size_t at = 0; at < bytes; at += segment_bytes) {
+        const std::span<std::uint8_t> segment(bits.data() + at, std::min(segment_bytes, bytes - at));
+        presieve(segment, first_byte + at);
+        strike(segment, striking);
     }
-    while ((root + 1) * (root + 1) <= n) {
-        ++root;
+    if (first_byte == 0) {
+        // 1 is no prime; 7, 11, 13, 17 and 19 are, though the presieve struck them out.
+        bits[0] = static_cast<std::uint8_t>((bits[0] | 0b0011'1110) & ~1U);
     }
-    return root;
+    // Clear the bits of the first and last bytes that lie outside the range.
+    const std::uint64_t last_byte = first_byte + bytes - 1;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        const auto keep_first = static_cast<std::int64_t>(wheel::span * first_byte + wheel::residues[bit]) >= low;
+        const auto keep_last = static_cast<std::int64_t>(wheel::span * last_byte + wheel::residues[bit]) <= high;
+        if (!keep_first) {
+            bits[0] &= static_cast<std::uint8_t>(~(1U << bit));
+        }
+        if (!keep_last) {
+            bits[bytes - 1] &= static_cast<std::uint8_t>(~(1U << bit));
+        }
+    }
+    return bits;
 }
 
-/// The odd primes up to `limit`, by a plain sieve: they strike out the composites of a segment.
-std::vector<std::int64_t> odd_sieving_primes(std::int64_t limit) {
-    std::vector<bool> composite(static_cast<std::size_t>(limit + 1));
-    std::vector<std::int64_t> primes;
-    for (std::int64_t n = 3; n <= limit; n += 2) {
-        if (composite[static_cast<std::size_t>(n)]) {
-            continue;
-        }
-        primes.push_back(n);
-        for (std::int64_t m = n * n; m <= limit; m += 2 * n) {
-            composite[static_cast<std::size_t>(m)] = true;
+std::size_t count_bits(std::span<const std::uint8_t> bits) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < bits.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bits.data() + at, 8);
+        count += static_cast<std::size_t>(std::popcount(word));
+    }
+    return count;
+}
+
+/// Writes the numbers of the set bits, ascending, from `out` on.
+void extract(std::span<const std::uint8_t> bits, std::uint64_t first_byte, int* out) {
+    auto base = static_cast<std::uint32_t>(wheel::span * first_byte);
+    for (std::size_t at = 0; at < bits.size(); at += 8, base += 8 * wheel::span) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bits.data() + at, 8);
+        while (word != 0) {
+            *out++ = static_cast<int>(base + wheel::word_offsets[static_cast<unsigned>(std::countr_zero(word))]);
+            word &= word - 1;
         }
     }
-    return primes;
+}
+
+/// Sieves [low, high], 7 <= low, into `out`, block by block on every worker; gives the count.
+std::size_t sieve_range(std::int64_t low, std::int64_t high, int* out) {
+    const auto first_byte = static_cast<std::uint64_t>(low) / wheel::span;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(high) / wheel::span - first_byte + 1;
+    const std::size_t blocks = (bytes + block_bytes - 1) / block_bytes;
+
+    std::vector<SievingPrime> striking;
+    for (std::uint32_t prime : primes_to_strike_with(high)) {
+        striking.push_back({prime, 0, 0});
+    }
+    struct Worker {
+        std::vector<std::uint8_t> bits;
+        std::vector<SievingPrime> striking;
+        std::size_t count = 0;
+        std::size_t offset = 0;
+    };
+    std::array<Worker, 2> workers{Worker{{}, striking}, Worker{{}, striking}};
+    std::size_t found = 0;
+    auto block_start = [&](std::size_t block) { return first_byte + block * block_bytes; };
+    run_in_order(
+        blocks,
+        [&](std::size_t block, unsigned w) {
+            Worker& worker = workers[w];
+            const std::size_t size = std::min<std::uint64_t>(block_bytes, bytes - block * block_bytes);
+            worker.count = count_bits(sieve_block(worker.bits, block_start(block), size, low, high, worker.striking));
+        },
+        [&](std::size_t, unsigned w) {
+            workers[w].offset = found;
+            found += workers[w].count;
+            return true;
+        },
+        [&](std::size_t block, unsigned w) { extract(workers[w].bits, block_start(block), out + workers[w].offset); });
+    return found;
 }
 
 }  // namespace
@@ -52,40 +129,26 @@ std::size_t prime_count_bound(int x, int y) {
     return static_cast<std::size_t>(std::min(odd_numbers_and_two, pi_bound));
 }
 
-std::vector<int> find_primes(int x, int y) {
-    std::vector<int> num;
+PrimeList find_primes(int x, int y) {
+    PrimeList num;
     // 64-bit bounds: the walk must be able to step past the largest int.
     const std::int64_t low = std::max(x, 2);
     const std::int64_t high = y;
     if (low > high) {
         return num;
     }
-    num.reserve(prime_count_bound(x, y));
-    if (low == 2) {
-        num.push_back(2);
-    }
-    const std::vector<std::int64_t> sieving = odd_sieving_primes(integer_sqrt(high));
-    std::vector<char> composite(static_cast<std::size_t>(segment_odds));
-    for (std::int64_t first = std::max<std::int64_t>(low, 3) | 1; first <= high;
-         first += 2 * segment_odds) {
-        const std::int64_t last = std::min(first + 2 * (segment_odds - 1), high);
-        const auto odds = static_cast<std::size_t>((last - first) / 2 + 1);
-        std::fill_n(composite.begin(), odds, 0);
-        for (std::int64_t p : sieving) {
-            std::int64_t multiple = std::max(p * p, (first + p - 1) / p * p);
-            if (multiple % 2 == 0) {
-                multiple += p;
-            }
-            for (; multiple <= last; multiple += 2 * p) {
-                composite[static_cast<std::size_t>((multiple - first) / 2)] = 1;
-            }
-        }
-        for (std::size_t i = 0; i < odds; ++i) {
-            if (composite[i] == 0) {
-                num.push_back(static_cast<int>(first + 2 * static_cast<std::int64_t>(i)));
-            }
+    // Room for the most the range can hold, none of it touched until a prime is written.
+    num.resize(prime_count_bound(x, y));
+    std::size_t found = 0;
+    for (int prime : {2, 3, 5}) {
+        if (low <= prime && prime <= high) {
+            num[found++] = prime;
         }
     }
+    if (const std::int64_t wheel_low = std::max<std::int64_t>(low, 7); wheel_low <= high) {
+        found += sieve_range(wheel_low, high, num.data() + found);
+    }
+    num.resize(found);
     return num;
 }
 

@@ -3,12 +3,17 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/large_memory.hpp"
+
 namespace sosu::primes {
 
-/// The primes from `x` to `y`, both included, in ascending order; none when `x` > `y`.
-std::vector<int> find_primes(int x, int y);
+/// A list of primes: it can hold a hundred million of them.
+using PrimeList = std::vector<int, platform::LargeAllocator<int>>;
 
-/// At least the number of primes from `x` to `y`, so that the list is reserved only once.
+/// The primes from `x` to `y`, both included, in ascending order; none when `x` > `y`.
+PrimeList find_primes(int x, int y);
+
+/// At least the number of primes from `x` to `y`, so that the list is made only once.
 std::size_t prime_count_bound(int x, int y);
 
 }  // namespace sosu::primes

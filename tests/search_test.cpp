@@ -16,8 +16,8 @@ using sosu::testing::reference_primes;
 
 void expect_agreement(int x, int y) {
     SCOPED_TRACE(std::to_string(x) + " to " + std::to_string(y));
-    const std::vector<int> found = find_primes(x, y);
-    EXPECT_EQ(found, reference_primes(x, y));
+    const PrimeList found = find_primes(x, y);
+    EXPECT_EQ(std::vector<int>(found.begin(), found.end()), reference_primes(x, y));
     EXPECT_GE(prime_count_bound(x, y), found.size());
 }
 
@@ -40,6 +40,17 @@ TEST(Search, AgreesWithTrialDivisionAcrossSegmentsAndAtTheEndsOfInt) {
     }
 }
 
+TEST(Search, AgreesWithAPlainSieveOnRangesOfManySegments) {
+    struct Range {
+        int x, y;
+    };
+    for (Range range : {Range{-5, 40000000}, Range{1000000007, 1033000000}, Range{INT_MAX - 33000000, INT_MAX}}) {
+        SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y));
+        const PrimeList found = find_primes(range.x, range.y);
+        EXPECT_TRUE(std::vector<int>(found.begin(), found.end()) == sosu::testing::reference_sieve(range.x, range.y));
+    }
+}
+
 TEST(Search, KnownPrimeCounts) {
     struct Count {
         int x, y;
@@ -48,7 +59,7 @@ TEST(Search, KnownPrimeCounts) {
     for (Count known : {Count{1, 30, 10}, Count{-10, 10, 4}, Count{1, 1000000, 78498},
                         Count{1, 1000000000, 50847534}, Count{INT_MIN, INT_MAX, 105097565}}) {
         SCOPED_TRACE(std::to_string(known.x) + " to " + std::to_string(known.y));
-        const std::vector<int> found = find_primes(known.x, known.y);
+        const PrimeList found = find_primes(known.x, known.y);
         EXPECT_EQ(found.size(), known.primes);
         EXPECT_GE(prime_count_bound(known.x, known.y), found.size());
     }

@@ -31,4 +31,30 @@ inline std::vector<int> reference_primes(int x, int y) {
     return primes;
 }
 
+/// The primes from x to y by a plain sieve of Eratosthenes over the whole range, striking with
+/// the primes that trial division finds up to sqrt(y): for ranges too wide to divide through.
+inline std::vector<int> reference_sieve(int x, int y) {
+    const std::int64_t low = std::max(x, 2);
+    const std::int64_t high = y;
+    std::vector<int> primes;
+    if (low > high) {
+        return primes;
+    }
+    std::vector<bool> composite(static_cast<std::size_t>(high - low + 1));
+    for (std::int64_t d = 2; d * d <= high; ++d) {
+        if (!is_prime_by_trial_division(d)) {
+            continue;
+        }
+        for (std::int64_t m = std::max(d * d, (low + d - 1) / d * d); m <= high; m += d) {
+            composite[static_cast<std::size_t>(m - low)] = true;
+        }
+    }
+    for (std::int64_t n = low; n <= high; ++n) {
+        if (!composite[static_cast<std::size_t>(n - low)]) {
+            primes.push_back(static_cast<int>(n));
+        }
+    }
+    return primes;
+}
+
 }  // namespace sosu::testing

@@ -1,0 +1,29 @@
+#pragma once
+// A prime that strikes its multiples out of the sieve, segment after segment. Its multiples
+// coprime to 30, p * (30 c + r), come in cycles of eight: cycle c lies in the p bytes from
+// byte p * c on, each multiple at the same place within its cycle.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sosu::primes {
+
+struct SievingPrime {
+    std::uint32_t prime;
+    std::int32_t cycle;  ///< where the current cycle starts, from the current segment's start
+    std::uint32_t next;  ///< the multiple of that cycle (0 to 7) to strike next
+};
+
+/// Sets each prime to strike its multiples from its square on, in a sieve whose current
+/// segment starts at sieve byte `first_byte`.
+void start_striking(std::span<SievingPrime> primes, std::uint64_t first_byte);
+
+/// Strikes the multiples of each prime out of `segment` and moves it on to the segment that
+/// follows.
+void strike(std::span<std::uint8_t> segment, std::span<SievingPrime> primes);
+
+/// The primes from 23 to sqrt(`high`): the ones beyond the presieve.
+std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high);
+
+}  // namespace sosu::primes

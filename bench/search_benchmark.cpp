@@ -18,5 +18,3 @@ void find_primes_up_to(benchmark::State& state) {
 BENCHMARK(find_primes_up_to)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

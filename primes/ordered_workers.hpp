@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 namespace sosu::primes {
@@ -20,9 +21,8 @@ inline unsigned worker_count() {
 template <typename Prepare, typename HandOn, typename Finish>
 void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish finish) {
     constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
-    const unsigned workers = chunks > 1 ? worker_count() : 1;
     std::atomic<std::size_t> turn{0};
-    auto work = [&](unsigned worker) {
+    auto work = [&](unsigned worker, unsigned workers) {
         for (std::size_t i = worker; i < chunks; i += workers) {
             if (turn.load(std::memory_order_acquire) == stopped) {
                 return;
@@ -44,12 +44,19 @@ void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish 
             finish(i, worker);
         }
     };
-    if (workers == 1) {
-        work(0);
+    std::thread second;
+    if (chunks > 1 && worker_count() == 2) {
+        try {
+            second = std::thread(work, 1U, 2U);
+        } catch (const std::system_error&) {
+            // No thread to be had: one worker does it all.
+        }
+    }
+    if (!second.joinable()) {
+        work(0, 1);
         return;
     }
-    std::thread second(work, 1U);
-    work(0);
+    work(0, 2);
     second.join();
 }
 

@@ -47,6 +47,15 @@ std::pair<Piece, std::size_t> leading_piece(std::string_view output) {
     static const std::string_view count_tail =
         std::string_view(count_line).substr(count_head.size() + 2);
 
+    // Decimal lines first: listings are most of the output, and no text of the table opens
+    // with a digit or a minus.
+    const std::string_view number = leading_number(output);
+    if (!number.empty()) {
+        if (is_decimal(number) && output.substr(number.size()).starts_with("\r\n")) {
+            return {{Piece::Kind::decimal_line, {}, number}, number.size() + 2};
+        }
+        return {{}, 0};
+    }
     for (std::size_t i = 0; i < whole_texts.size(); ++i) {
         if (output.starts_with(shown_texts[i])) {
             return {{Piece::Kind::table_text, whole_texts[i], {}}, shown_texts[i].size()};
@@ -54,17 +63,12 @@ std::pair<Piece, std::size_t> leading_piece(std::string_view output) {
     }
     if (output.starts_with(count_head)) {
         const std::string_view rest = output.substr(count_head.size());
-        const std::string_view number = leading_number(rest);
-        if (is_decimal(number) && number[0] != '-' &&
-            rest.substr(number.size()).starts_with(count_tail)) {
-            return {{Piece::Kind::count_line, {}, number},
-                    count_head.size() + number.size() + count_tail.size()};
+        const std::string_view count = leading_number(rest);
+        if (is_decimal(count) && count[0] != '-' &&
+            rest.substr(count.size()).starts_with(count_tail)) {
+            return {{Piece::Kind::count_line, {}, count},
+                    count_head.size() + count.size() + count_tail.size()};
         }
-        return {{}, 0};
-    }
-    const std::string_view number = leading_number(output);
-    if (is_decimal(number) && output.substr(number.size()).starts_with("\r\n")) {
-        return {{Piece::Kind::decimal_line, {}, number}, number.size() + 2};
     }
     return {{}, 0};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <pty.h>
@@ -31,20 +32,43 @@ std::vector<std::string>& command() {
     _exit(127);
 }
 
-int exit_status_of(pid_t child) {
+/// Waits for `child` and notes how it ended.
+void wait_for(pid_t child, Outcome& run) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
+/// Writes `bytes` until the reader goes away, and tells how many it took.
+std::size_t write_all(int fd, std::string_view bytes) {
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+        ssize_t written = write(fd, bytes.data() + taken, bytes.size() - taken);
         if (written <= 0) {
-            return;  // the program stopped reading: the rest is not needed
+            break;  // the program stopped reading: the rest is not needed
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        taken += static_cast<std::size_t>(written);
+    }
+    return taken;
+}
+
+/// Gives the child, before it starts the program, the standard output that `setup` asks for.
+void redirect_output(const RunSetup& setup) {
+    if (setup.output_file) {
+        const int fd = open(setup.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
+            _exit(126);
+        }
+        close(fd);
+    } else if (setup.output_unread) {
+        int unread[2];
+        if (pipe(unread) != 0 || dup2(unread[1], STDOUT_FILENO) < 0) {
+            _exit(126);
+        }
+        close(unread[0]);
+        close(unread[1]);
     }
 }
 
@@ -96,6 +120,9 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         for (int fd : {to_program[0], to_program[1], from_program[0], from_program[1]}) {
             close(fd);
         }
+        redirect_output(setup);
+        // The suite ignores SIGPIPE for its own writes; the program gets the default back.
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(setup.directory.c_str()) != 0) {
             _exit(126);
         }
@@ -113,15 +140,15 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     close(from_program[1]);
     // Feed the answers while the output is read, so that neither side can block the other.
     signal(SIGPIPE, SIG_IGN);
+    Outcome run;
     std::thread feeder([&] {
-        write_all(to_program[1], input);
+        run.input_taken = write_all(to_program[1], input);
         close(to_program[1]);
     });
-    Outcome run;
     run.output = read_all(from_program[0]);
     close(from_program[0]);
     feeder.join();
-    run.exit_status = exit_status_of(child);
+    wait_for(child, run);
     return run;
 }
 
@@ -140,11 +167,11 @@ Outcome run_in_terminal(std::string_view input,
         }
         exec_program();
     }
-    write_all(terminal, input);
     Outcome run;
+    run.input_taken = write_all(terminal, input);
     run.output = read_all(terminal);
     close(terminal);
-    run.exit_status = exit_status_of(child);
+    wait_for(child, run);
     return run;
 }
 

@@ -34,14 +34,21 @@ struct RunSetup {
     std::filesystem::path directory;  ///< the working directory
     bool directory_removed = false;   ///< remove `directory` once the program stands in it
     std::optional<std::uint64_t> file_size_limit;  ///< RLIMIT_FSIZE, with SIGXFSZ ignored
+    /// Standard output goes to this file (created or emptied, or a device such as /dev/full)
+    /// instead of being captured.
+    std::optional<std::filesystem::path> output_file;
+    bool output_unread = false;  ///< standard output is a pipe that nobody reads any more
 };
 
 struct Outcome {
-    std::string output;     ///< everything written to standard output
+    std::string output;     ///< everything written to standard output, when it is captured
     int exit_status = -1;   ///< -1 when the program did not exit normally
+    int end_signal = 0;     ///< the signal that ended the program, if one did
+    std::size_t input_taken = 0;  ///< bytes of the input written before the program stopped reading
 };
 
-/// Runs the program in `setup.directory` with `input` on a pipe as standard input.
+/// Runs the program in `setup.directory` with `input` on a pipe as standard input. SIGPIPE has
+/// its default action in the program, as under a shell.
 Outcome run_program(std::string_view input, const RunSetup& setup);
 
 /// Runs the program on a pseudo-terminal in raw mode, with `environment` added to its own.

@@ -1,0 +1,58 @@
+// Standard output that can no longer be written ends the program at the next prompt: it does
+// not read on, calculate on or write a result file for nobody.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+#include "tests/support/reference.hpp"
+#include "tests/support/run_program.hpp"
+#include "tests/support/transcript.hpp"
+
+namespace sosu::testing {
+namespace {
+
+class StandardOutput : public ::testing::Test {
+protected:
+    ScratchDirectory working_directory;  ///< where a result file would appear
+    ScratchDirectory output_directory;
+};
+
+TEST_F(StandardOutput, AFullDeviceEndsTheProgramAtTheFirstPrompt) {
+    RunSetup setup(working_directory.path());
+    setup.output_file = "/dev/full";
+    const Outcome result = run_program("10\n20\n0\n1\n", setup);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(entries(working_directory.path()).empty());  // the answer 0 was never read
+}
+
+TEST_F(StandardOutput, AListingThatFillsTheDiskEndsTheProgramAtTheFilePrompt) {
+    constexpr std::uint64_t limit = 64 * 1024;
+    RunSetup setup(working_directory.path());
+    setup.output_file = output_directory.path() / "console";
+    setup.file_size_limit = limit;
+    // Going on past the file prompt would leave a file: the listing's own is too large for the
+    // limit and would be removed, but that of the small range after it fits.
+    const Outcome result = run_program("1\n1000000\n0\n0\n2\n3\n0\n1\n", setup);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(entries(working_directory.path()).empty());
+    const std::string console = read_file(*setup.output_file);
+    const std::string whole = range_prompts() + listing(reference_primes(1, 1000000));
+    EXPECT_EQ(console.size(), limit);
+    EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
+}
+
+TEST_F(StandardOutput, APipeThatNobodyReadsEndsTheProgram) {
+    RunSetup setup(working_directory.path());
+    setup.output_unread = true;
+    const Outcome result = run_program("10\n20\n0\n1\n", setup);
+    // Killed by SIGPIPE, as console tools are, or ended by the failed write.
+    EXPECT_TRUE(result.end_signal == SIGPIPE || result.exit_status == 1)
+        << "status " << result.exit_status << ", signal " << result.end_signal;
+    EXPECT_TRUE(entries(working_directory.path()).empty());
+}
+
+}  // namespace
+}  // namespace sosu::testing

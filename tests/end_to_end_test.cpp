@@ -31,6 +31,18 @@ std::string calculation(int x, int y) {
     return range_prompts() + listing(reference_primes(x, y)) + shown(texts::file_prompt);
 }
 
+/// `lines` with each LF preceded by CR.
+std::string with_crlf(std::string_view lines) {
+    std::string out;
+    for (char c : lines) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
 const std::string continue_prompt = shown(texts::continue_prompt);
 const std::string end_notice = shown(texts::end_notice);
 const std::string continue_notice = shown(texts::continue_notice);
@@ -98,10 +110,13 @@ TEST_F(EndToEnd, AReadWithoutANumberDropsTheLineAndAsksAgain) {
         {"1\n30\n1\nq\n1\n", calculation(1, 30) + continue_prompt + continue_prompt + end_notice},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        Outcome result = run(c.input);
-        EXPECT_PRED_FORMAT2(same_bytes, result.output, c.expected);
-        EXPECT_EQ(result.exit_status, 1);
+        // Each line ended by LF, and by CR LF as on Windows.
+        for (const std::string& input : {std::string(c.input), with_crlf(c.input)}) {
+            SCOPED_TRACE(input);
+            Outcome result = run(input);
+            EXPECT_PRED_FORMAT2(same_bytes, result.output, c.expected);
+            EXPECT_EQ(result.exit_status, 1);
+        }
     }
 }
 
@@ -195,26 +210,31 @@ TEST_F(ResultFile, AnExistingFileOfTheSameNameIsEmptiedFirst) {
                         listing(reference_primes(10, 20)));
 }
 
-TEST_F(ResultFile, AFileThatCannotBeCreatedShowsTheNameAndTheFailureNotice) {
-    // Both hold for root too: a directory standing under every name the file may take, and a
-    // working directory that no longer exists.
+/// Runs a calculation whose file cannot be made in `setup`: the name is shown, then the failure
+/// notice, and the dialogue goes on.
+void expect_failure_notice(const RunSetup& setup) {
+    Outcome result = run_program("10\n20\n0\n1\n", setup);
+    const std::string name = name_shown(result.output, calculation(10, 20));
+    EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                        calculation(10, 20) + shown(texts::name_line, name) +
+                            shown(texts::failure_notice) + continue_prompt + end_notice);
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+// Both ways of making the file fail to open hold for root too.
+
+TEST_F(ResultFile, ADirectoryUnderTheFileNameShowsTheNameAndTheFailureNotice) {
     for (const std::string& name : names_of_the_coming_minute()) {
         std::filesystem::create_directory(directory.path() / name);
     }
-    ScratchDirectory parent;
-    RunSetup removed(parent.path() / "gone");
+    expect_failure_notice(RunSetup(directory.path()));
+}
+
+TEST_F(ResultFile, AGoneWorkingDirectoryShowsTheNameAndTheFailureNotice) {
+    RunSetup removed(directory.path() / "gone");
     removed.directory_removed = true;
-    const RunSetup setups[] = {RunSetup(directory.path()), removed};
-    std::filesystem::create_directory(parent.path() / "gone");
-    for (const RunSetup& setup : setups) {
-        SCOPED_TRACE(setup.directory);
-        Outcome result = run_program("10\n20\n0\n1\n", setup);
-        const std::string name = name_shown(result.output, calculation(10, 20));
-        EXPECT_PRED_FORMAT2(same_bytes, result.output,
-                            calculation(10, 20) + shown(texts::name_line, name) +
-                                shown(texts::failure_notice) + continue_prompt + end_notice);
-        EXPECT_EQ(result.exit_status, 1);
-    }
+    std::filesystem::create_directory(removed.directory);
+    expect_failure_notice(removed);
 }
 
 TEST_F(ResultFile, AWriteFailureLeavesNoFileBehind) {

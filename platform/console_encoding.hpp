@@ -1,6 +1,8 @@
 #pragma once
 // The console of the program's first platform read code page 932. A Linux terminal reads the
-// codeset of the user's locale instead, so texts bound for a terminal are converted for it.
+// codeset of the user's locale instead, so texts bound for a terminal are converted for it
+// (console_encoding_posix.cpp). The Windows console is given the bytes unchanged
+// (console_encoding_windows.cpp).
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the program's descriptors: standard input and output, and the result
-// file. Every byte goes through unchanged; line ends are made by text_output.
+// file. Every byte goes through unchanged; line ends are made by text_output. (On Windows the
+// C runtime's mode of a descriptor still applies: standard_streams and files set it.)
 
 #include <cstddef>
 

@@ -2,9 +2,10 @@
 // Two cores share the work of a long search or listing: chunks are prepared side by side, but
 // handed on strictly in order, as the listing and the list of primes must be.
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -20,24 +21,31 @@ inline unsigned worker_count() {
 /// chunk, for its own buffers. When handed_on gives false, no further chunk is handed on.
 template <typename Prepare, typename HandOn, typename Finish>
 void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish finish) {
+    // A mutex and a condition variable, not std::atomic::wait: they wake reliably on every
+    // platform the program is built for, and a chunk is large enough for their cost not to show.
     constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
-    std::atomic<std::size_t> turn{0};
+    std::size_t turn = 0;
+    std::mutex turn_mutex;
+    std::condition_variable turn_changed;
+    auto pass_turn = [&](std::size_t next) {
+        {
+            const std::lock_guard lock(turn_mutex);
+            turn = next;
+        }
+        turn_changed.notify_all();
+    };
     auto work = [&](unsigned worker, unsigned workers) {
         for (std::size_t i = worker; i < chunks; i += workers) {
-            if (turn.load(std::memory_order_acquire) == stopped) {
-                return;
-            }
             prepare(i, worker);
-            for (std::size_t seen = turn.load(std::memory_order_acquire); seen != i;
-                 seen = turn.load(std::memory_order_acquire)) {
-                if (seen == stopped) {
+            {
+                std::unique_lock lock(turn_mutex);
+                turn_changed.wait(lock, [&] { return turn == i || turn == stopped; });
+                if (turn == stopped) {
                     return;
                 }
-                turn.wait(seen, std::memory_order_acquire);
             }
             const bool go_on = handed_on(i, worker);
-            turn.store(go_on ? i + 1 : stopped, std::memory_order_release);
-            turn.notify_all();
+            pass_turn(go_on ? i + 1 : stopped);
             if (!go_on) {
                 return;
             }

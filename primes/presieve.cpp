@@ -34,7 +34,7 @@ std::vector<std::uint8_t> make_pattern() {
 void presieve(std::span<std::uint8_t> segment, std::uint64_t first_byte) {
     static const std::vector<std::uint8_t> pattern = make_pattern();  // made once, then only read
     const std::size_t period = pattern.size();
-    std::size_t from = first_byte % period;
+    auto from = static_cast<std::size_t>(first_byte % period);
     for (std::size_t at = 0; at < segment.size();) {
         const std::size_t run = std::min(segment.size() - at, period - from);
         std::copy_n(pattern.begin() + static_cast<std::ptrdiff_t>(from), run, segment.begin() + static_cast<std::ptrdiff_t>(at));

@@ -82,7 +82,7 @@ void extract(std::span<const std::uint8_t> bits, std::uint64_t first_byte, int* 
 /// Sieves [low, high], 7 <= low, into `out`, block by block on every worker; gives the count.
 std::size_t sieve_range(std::int64_t low, std::int64_t high, int* out) {
     const auto first_byte = static_cast<std::uint64_t>(low) / wheel::span;
-    const std::uint64_t bytes = static_cast<std::uint64_t>(high) / wheel::span - first_byte + 1;
+    const auto bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(high) / wheel::span - first_byte + 1);
     const std::size_t blocks = (bytes + block_bytes - 1) / block_bytes;
 
     std::vector<SievingPrime> striking;
@@ -102,7 +102,7 @@ std::size_t sieve_range(std::int64_t low, std::int64_t high, int* out) {
         blocks,
         [&](std::size_t block, unsigned w) {
             Worker& worker = workers[w];
-            const std::size_t size = std::min<std::uint64_t>(block_bytes, bytes - block * block_bytes);
+            const std::size_t size = std::min(block_bytes, bytes - block * block_bytes);
             worker.count = count_bits(sieve_block(worker.bits, block_start(block), size, low, high, worker.striking));
         },
         [&](std::size_t, unsigned w) {

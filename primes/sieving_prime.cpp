@@ -141,7 +141,7 @@ std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high) {
         if (n >= first) {
             primes.push_back(n);
         }
-        for (std::uint64_t m = std::uint64_t{n} * n; m <= root; m += n) {
+        for (std::size_t m = std::size_t{n} * n; m <= root; m += n) {
             composite[m] = true;
         }
     }

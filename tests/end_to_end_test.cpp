@@ -14,6 +14,7 @@
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/same_bytes.hpp"
 #include "tests/support/transcript.hpp"
 
 namespace sosu::testing {
@@ -30,6 +31,18 @@ std::string calculation(int x, int y) {
     return range_prompts() + listing(reference_primes(x, y)) + shown(texts::file_prompt);
 }
 
+/// `lines` with each LF preceded by CR.
+std::string with_crlf(std::string_view lines) {
+    std::string out;
+    for (char c : lines) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
 const std::string continue_prompt = shown(texts::continue_prompt);
 const std::string end_notice = shown(texts::end_notice);
 const std::string continue_notice = shown(texts::continue_notice);
@@ -42,7 +55,8 @@ protected:
 
 TEST_F(EndToEnd, OneCalculationAndTheAnswerOneEndsWithStatusOne) {
     Outcome result = run("1\n30\n1\n1\n");
-    EXPECT_EQ(result.output, calculation(1, 30) + continue_prompt + end_notice);
+    EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                        calculation(1, 30) + continue_prompt + end_notice);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(entries(directory.path()).empty());
 }
@@ -51,8 +65,9 @@ TEST_F(EndToEnd, EveryOtherAnswerToTheContinuePromptStartsANewCalculation) {
     for (const char* answer : {"0", "2", "-1"}) {
         SCOPED_TRACE(answer);
         Outcome result = run("1 30\n1\n" + std::string(answer) + "\n-10 10\n1\n1\n");
-        EXPECT_EQ(result.output, calculation(1, 30) + continue_prompt + continue_notice +
-                                     calculation(-10, 10) + continue_prompt + end_notice);
+        EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                            calculation(1, 30) + continue_prompt + continue_notice +
+                                calculation(-10, 10) + continue_prompt + end_notice);
         EXPECT_EQ(result.exit_status, 1);
     }
 }
@@ -66,7 +81,8 @@ TEST_F(EndToEnd, RangesListTheirPrimesOnly) {
                        Case{1, 1000000}}) {
         SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y));
         Outcome result = run(std::to_string(range.x) + "\n" + std::to_string(range.y) + "\n1\n1\n");
-        EXPECT_EQ(result.output, calculation(range.x, range.y) + continue_prompt + end_notice);
+        EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                            calculation(range.x, range.y) + continue_prompt + end_notice);
     }
 }
 
@@ -94,10 +110,13 @@ TEST_F(EndToEnd, AReadWithoutANumberDropsTheLineAndAsksAgain) {
         {"1\n30\n1\nq\n1\n", calculation(1, 30) + continue_prompt + continue_prompt + end_notice},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        Outcome result = run(c.input);
-        EXPECT_EQ(result.output, c.expected);
-        EXPECT_EQ(result.exit_status, 1);
+        // Each line ended by LF, and by CR LF as on Windows.
+        for (const std::string& input : {std::string(c.input), with_crlf(c.input)}) {
+            SCOPED_TRACE(input);
+            Outcome result = run(input);
+            EXPECT_PRED_FORMAT2(same_bytes, result.output, c.expected);
+            EXPECT_EQ(result.exit_status, 1);
+        }
     }
 }
 
@@ -118,7 +137,7 @@ TEST_F(EndToEnd, TheEndOfInputAtAnyReadEndsTheProgram) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         Outcome result = run(c.input);
-        EXPECT_EQ(result.output, c.expected);
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, c.expected);
         EXPECT_EQ(result.exit_status, 1);
     }
 }
@@ -146,9 +165,10 @@ TEST_F(ResultFile, TheAnswerZeroWritesTheListingToAFileNamedAfterTheTime) {
         EXPECT_LE(stamp, after);
 
         const std::string primes = listing(reference_primes(range.x, range.y));
-        EXPECT_EQ(read_file(here.path() / name), primes);
-        EXPECT_EQ(result.output, range_prompts() + primes + shown(texts::file_prompt) +
-                                     shown(texts::name_line, name) + continue_prompt + end_notice);
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(here.path() / name), primes);
+        EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                            range_prompts() + primes + shown(texts::file_prompt) +
+                                shown(texts::name_line, name) + continue_prompt + end_notice);
         EXPECT_EQ(result.exit_status, 1);
     }
 }
@@ -157,14 +177,16 @@ TEST_F(ResultFile, OtherAnswersWriteNoFile) {
     for (const char* answer : {"1", "2", "-1"}) {
         SCOPED_TRACE(answer);
         Outcome result = run("10\n20\n" + std::string(answer) + "\n1\n");
-        EXPECT_EQ(result.output, calculation(10, 20) + continue_prompt + end_notice);
+        EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                            calculation(10, 20) + continue_prompt + end_notice);
         EXPECT_TRUE(entries(directory.path()).empty());
     }
 }
 
 /// The file name that the output shows right after `before_name`, which must open it.
 std::string name_shown(const std::string& output, const std::string& before_name) {
-    EXPECT_EQ(output.substr(0, before_name.size()), before_name);
+    EXPECT_PRED_FORMAT2(same_bytes, std::string_view(output).substr(0, before_name.size()),
+                        before_name);
     const std::string rest = output.substr(std::min(before_name.size(), output.size()));
     return rest.substr(0, rest.find('\r'));
 }
@@ -184,28 +206,35 @@ TEST_F(ResultFile, AnExistingFileOfTheSameNameIsEmptiedFirst) {
     }
     Outcome result = run("10\n20\n0\n1\n");
     const std::string name = name_shown(result.output, calculation(10, 20));
-    EXPECT_EQ(read_file(directory.path() / name), listing(reference_primes(10, 20)));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(directory.path() / name),
+                        listing(reference_primes(10, 20)));
 }
 
-TEST_F(ResultFile, AFileThatCannotBeCreatedShowsTheNameAndTheFailureNotice) {
-    // Both hold for root too: a directory standing under every name the file may take, and a
-    // working directory that no longer exists.
+/// Runs a calculation whose file cannot be made in `setup`: the name is shown, then the failure
+/// notice, and the dialogue goes on.
+void expect_failure_notice(const RunSetup& setup) {
+    Outcome result = run_program("10\n20\n0\n1\n", setup);
+    const std::string name = name_shown(result.output, calculation(10, 20));
+    EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                        calculation(10, 20) + shown(texts::name_line, name) +
+                            shown(texts::failure_notice) + continue_prompt + end_notice);
+    EXPECT_EQ(result.exit_status, 1);
+}
+
+// Both ways of making the file fail to open hold for root too.
+
+TEST_F(ResultFile, ADirectoryUnderTheFileNameShowsTheNameAndTheFailureNotice) {
     for (const std::string& name : names_of_the_coming_minute()) {
         std::filesystem::create_directory(directory.path() / name);
     }
-    ScratchDirectory parent;
-    RunSetup removed(parent.path() / "gone");
+    expect_failure_notice(RunSetup(directory.path()));
+}
+
+TEST_F(ResultFile, AGoneWorkingDirectoryShowsTheNameAndTheFailureNotice) {
+    RunSetup removed(directory.path() / "gone");
     removed.directory_removed = true;
-    const RunSetup setups[] = {RunSetup(directory.path()), removed};
-    std::filesystem::create_directory(parent.path() / "gone");
-    for (const RunSetup& setup : setups) {
-        SCOPED_TRACE(setup.directory);
-        Outcome result = run_program("10\n20\n0\n1\n", setup);
-        const std::string name = name_shown(result.output, calculation(10, 20));
-        EXPECT_EQ(result.output, calculation(10, 20) + shown(texts::name_line, name) +
-                                     shown(texts::failure_notice) + continue_prompt + end_notice);
-        EXPECT_EQ(result.exit_status, 1);
-    }
+    std::filesystem::create_directory(removed.directory);
+    expect_failure_notice(removed);
 }
 
 TEST_F(ResultFile, AWriteFailureLeavesNoFileBehind) {
@@ -214,8 +243,9 @@ TEST_F(ResultFile, AWriteFailureLeavesNoFileBehind) {
     Outcome result = run_program("1\n100000\n0\n1\n", setup);
     EXPECT_TRUE(entries(directory.path()).empty());
     const std::string name = name_shown(result.output, calculation(1, 100000));
-    EXPECT_EQ(result.output, calculation(1, 100000) + shown(texts::name_line, name) +
-                                 shown(texts::failure_notice) + continue_prompt + end_notice);
+    EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                        calculation(1, 100000) + shown(texts::name_line, name) +
+                            shown(texts::failure_notice) + continue_prompt + end_notice);
     EXPECT_EQ(result.exit_status, 1);
 }
 

@@ -16,7 +16,8 @@ namespace sosu::testing {
 namespace {
 
 /// `size` random bytes, the same on every run, without the byte "1": no answer can be 1, so
-/// only the end of the bytes ends the program.
+/// only the end of the bytes ends the program. Nor Ctrl-Z (0x1A), which ends the input of a
+/// Windows console program as the end of the bytes does.
 std::string random_bytes_without_one(std::size_t size) {
     std::mt19937_64 random(20240601);
     std::string bytes;
@@ -25,7 +26,7 @@ std::string random_bytes_without_one(std::size_t size) {
         std::uint64_t word = random();
         for (int i = 0; i < 8 && bytes.size() < size; ++i, word >>= 8) {
             const auto byte = static_cast<char>(word & 0xFF);
-            if (byte != '1') {
+            if (byte != '1' && byte != '\x1A') {
                 bytes += byte;
             }
         }

@@ -10,6 +10,7 @@
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/run_program.hpp"
+#include "tests/support/same_bytes.hpp"
 #include "tests/support/transcript.hpp"
 
 namespace sosu::testing {
@@ -36,7 +37,7 @@ TEST(Terminal, TextsAreShownInUtf8UnderAUtf8OrAsciiLocale) {
     for (const char* locale : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(locale);
         Outcome result = run_in_terminal("1\n30\n1\n1\n", {{"LC_ALL", locale}});
-        EXPECT_EQ(result.output, to_utf8(transcript));
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, to_utf8(transcript));
         EXPECT_EQ(result.exit_status, 1);
     }
 }

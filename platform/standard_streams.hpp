@@ -1,0 +1,14 @@
+#pragma once
+// Standard input and output as the program's descriptors, set up once at the start.
+
+namespace sosu::platform {
+
+inline constexpr int standard_input = 0;
+inline constexpr int standard_output = 1;
+
+/// Makes standard output carry the program's bytes unchanged: text_output writes every line
+/// end as CR LF itself, so a C runtime that would add a CR of its own must not. Standard input
+/// stays as the system gives it; the number input takes CR for white space either way.
+void prepare_standard_streams();
+
+}  // namespace sosu::platform

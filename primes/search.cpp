@@ -66,15 +66,47 @@ std::size_t count_bits(std::span<const std::uint8_t> bits) {
     return count;
 }
 
-/// Writes the numbers of the set bits, ascending, from `out` on.
-void extract(std::span<const std::uint8_t> bits, std::uint64_t first_byte, int* out) {
+/// For each value of a sieve byte: the offsets of its set bits' numbers from the byte's first
+/// number, packed to the front.
+struct ByteNumbers {
+    std::array<std::array<std::uint32_t, 8>, 256> offsets;
+};
+
+constexpr ByteNumbers make_byte_numbers() {
+    ByteNumbers table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        unsigned n = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((value >> bit) & 1U) {
+                table.offsets[value][n++] = wheel::residues[bit];
+            }
+        }
+    }
+    return table;
+}
+
+constexpr ByteNumbers byte_numbers = make_byte_numbers();
+
+/// Writes the numbers of the set bits, ascending, from `out` on; exactly `count` of them.
+void extract(std::span<const std::uint8_t> bits, std::uint64_t first_byte, int* out, std::size_t count) {
     auto base = static_cast<std::uint32_t>(wheel::span * first_byte);
-    for (std::size_t at = 0; at < bits.size(); at += 8, base += 8 * wheel::span) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bits.data() + at, 8);
-        while (word != 0) {
-            *out++ = static_cast<int>(base + wheel::word_offsets[static_cast<unsigned>(std::countr_zero(word))]);
-            word &= word - 1;
+    int* const end = out + count;
+    std::size_t at = 0;
+    // Eight numbers written for every byte, however many it holds: no branch to mispredict.
+    // The spare ones are overwritten by the next byte's, and never reach past the block's end.
+    for (; at < bits.size() && end - out >= 8; ++at, base += wheel::span) {
+        const std::uint8_t byte = bits[at];
+        const std::array<std::uint32_t, 8>& offsets = byte_numbers.offsets[byte];
+        for (unsigned i = 0; i < 8; ++i) {
+            out[i] = static_cast<int>(base + offsets[i]);
+        }
+        out += std::popcount(byte);
+    }
+    for (; at < bits.size(); ++at, base += wheel::span) {
+        const std::uint8_t byte = bits[at];
+        const std::array<std::uint32_t, 8>& offsets = byte_numbers.offsets[byte];
+        for (int i = 0; i < std::popcount(byte); ++i) {
+            *out++ = static_cast<int>(base + offsets[static_cast<unsigned>(i)]);
         }
     }
 }
@@ -89,6 +121,11 @@ std::size_t sieve_range(std::int64_t low, std::int64_t high, int* out) {
     for (std::uint32_t prime : primes_to_strike_with(high)) {
         striking.push_back({prime, 0, 0});
     }
+    // Grouped by their class modulo 30, the primes take the same branch of strike() one after
+    // another, which the processor then predicts.
+    std::stable_sort(striking.begin(), striking.end(), [](const SievingPrime& a, const SievingPrime& b) {
+        return a.prime % wheel::span < b.prime % wheel::span;
+    });
     struct Worker {
         std::vector<std::uint8_t> bits;
         std::vector<SievingPrime> striking;
@@ -110,7 +147,9 @@ std::size_t sieve_range(std::int64_t low, std::int64_t high, int* out) {
             found += workers[w].count;
             return true;
         },
-        [&](std::size_t block, unsigned w) { extract(workers[w].bits, block_start(block), out + workers[w].offset); });
+        [&](std::size_t block, unsigned w) {
+            extract(workers[w].bits, block_start(block), out + workers[w].offset, workers[w].count);
+        });
     return found;
 }
 

@@ -22,14 +22,4 @@ constexpr unsigned bit_of(std::uint32_t r) {
     return bit;
 }
 
-/// The number that bit `bit` (0 to 63) of a 64-bit word of the sieve stands for, counted from
-/// the first number of the word's first byte.
-inline constexpr std::array<std::uint32_t, 64> word_offsets = [] {
-    std::array<std::uint32_t, 64> offsets{};
-    for (unsigned bit = 0; bit < 64; ++bit) {
-        offsets[bit] = span * (bit / 8) + residues[bit % 8];
-    }
-    return offsets;
-}();
-
 }  // namespace sosu::primes::wheel

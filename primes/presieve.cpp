@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "primes/wheel.hpp"
 
 namespace sosu::primes {
 namespace {

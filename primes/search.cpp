@@ -38,8 +38,8 @@ std::span<const std::uint8_t> sieve_block(std::vector<std::uint8_t>& bits, std::
         strike(segment, striking);
     }
     if (first_byte == 0) {
-        // 1 is no prime; 7, 11, 13, 17 and 19 are, though the presieve struck them out.
-        bits[0] = static_cast<std::uint8_t>((bits[0] | 0b0011'1110) & ~1U);
+        // 1 is no prime; the presieved primes are, though the presieve struck them out.
+        bits[0] = static_cast<std::uint8_t>((bits[0] | presieved_in_first_byte) & ~1U);
     }
     // Clear the bits of the first and last bytes that lie outside the range.
     const std::uint64_t last_byte = first_byte + bytes - 1;

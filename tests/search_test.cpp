@@ -29,7 +29,7 @@ TEST(Search, AgreesWithTrialDivisionOnEverySmallRange) {
     }
 }
 
-TEST(Search, AgreesWithTrialDivisionAcrossSegmentsAndAtTheEndsOfInt) {
+TEST(Search, AgreesWithTrialDivisionOnWiderRangesAndAtTheEndsOfInt) {
     struct Range {
         int x, y;
     };

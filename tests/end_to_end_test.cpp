@@ -31,18 +31,6 @@ std::string calculation(int x, int y) {
     return range_prompts() + listing(reference_primes(x, y)) + shown(texts::file_prompt);
 }
 
-/// `lines` with each LF preceded by CR.
-std::string with_crlf(std::string_view lines) {
-    std::string out;
-    for (char c : lines) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
-}
-
 const std::string continue_prompt = shown(texts::continue_prompt);
 const std::string end_notice = shown(texts::end_notice);
 const std::string continue_notice = shown(texts::continue_notice);
@@ -111,7 +99,7 @@ TEST_F(EndToEnd, AReadWithoutANumberDropsTheLineAndAsksAgain) {
     };
     for (const Case& c : cases) {
         // Each line ended by LF, and by CR LF as on Windows.
-        for (const std::string& input : {std::string(c.input), with_crlf(c.input)}) {
+        for (const std::string& input : {std::string(c.input), shown(c.input)}) {
             SCOPED_TRACE(input);
             Outcome result = run(input);
             EXPECT_PRED_FORMAT2(same_bytes, result.output, c.expected);

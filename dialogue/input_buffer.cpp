@@ -5,11 +5,16 @@
 namespace sosu::dialogue {
 
 bool InputBuffer::refill() {
-    // A read error ends the input as surely as its end does: nothing more will come.
-    if (!ended_) {
-        filled_ = platform::read_some(fd_, block_.data(), block_.size());
+    // A read error ends the input as surely as its end does: nothing more will come. Nor
+    // does anything after a read that was the last (Ctrl-Z on a Windows console).
+    if (!ended_ && !last_read_) {
+        const platform::Read got = platform::read_some(fd_, block_.data(), block_.size());
+        filled_ = got.count;
         position_ = 0;
         ended_ = filled_ == 0;
+        last_read_ = got.last;
+    } else {
+        ended_ = true;
     }
     return !ended_;
 }

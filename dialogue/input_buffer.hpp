@@ -33,6 +33,7 @@ private:
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;
+    bool last_read_ = false;  ///< the input ended after the bytes of the last read
 };
 
 }  // namespace sosu::dialogue

@@ -1,8 +1,9 @@
 #pragma once
-// The console of the program's first platform read code page 932. A Linux terminal reads the
-// codeset of the user's locale instead, so texts bound for a terminal are converted for it
-// (console_encoding_posix.cpp). The Windows console is given the bytes unchanged
-// (console_encoding_windows.cpp).
+// The console of the program's first platform read code page 932. A console that reads
+// anything else is given the texts in its own encoding: a Linux terminal the codeset of the
+// user's locale (console_encoding_posix.cpp), a Windows console UTF-16 through WriteConsoleW,
+// whatever its code page (console_encoding_windows.cpp). Pipes and files get the Shift_JIS
+// bytes unchanged.
 
 #include <memory>
 #include <optional>
@@ -11,25 +12,32 @@
 
 namespace sosu::platform {
 
-/// Converts the program's Shift_JIS texts into another codeset.
+/// Shows the program's Shift_JIS bytes on a console that reads another encoding. The bytes
+/// arrive in pieces, as the output is flushed: a two-byte character cut between two pieces is
+/// held back and shown with the next one.
 class Transcoder {
 public:
-    /// A converter into `codeset`, or nothing when the system cannot convert into it.
+    /// A converter into the Unix codeset `codeset`, or nothing when the system cannot convert
+    /// into it (on Windows, always nothing: its console is reached through console_transcoder).
     static std::optional<Transcoder> into(const std::string& codeset);
 
-    /// `text` in the target codeset; a byte that will not convert becomes "?".
-    std::string convert(std::string_view text);
+    /// Shows `bytes` on `fd` converted; a character that the target lacks becomes one "?".
+    /// False when the write fails.
+    bool write(int fd, std::string_view bytes);
 
 private:
+    friend std::optional<Transcoder> console_transcoder(int fd);
     struct Closer {
-        void operator()(void* descriptor) const;
+        void operator()(void* target) const;
     };
-    explicit Transcoder(void* descriptor) : descriptor_(descriptor) {}
-    std::unique_ptr<void, Closer> descriptor_;
+    explicit Transcoder(void* target) : target_(target) {}
+    /// The iconv converter on POSIX; the console's output handle, not ours to close, on Windows.
+    std::unique_ptr<void, Closer> target_;
+    std::string held_;  ///< the start of a character cut off at the end of the last piece
 };
 
-/// What texts written to `fd` need: nothing unless `fd` is a terminal whose locale's
-/// codeset is not Shift_JIS already.
+/// What texts written to `fd` need: nothing unless `fd` is a console that does not show
+/// Shift_JIS as it is (a terminal whose locale's codeset is another, or any Windows console).
 std::optional<Transcoder> console_transcoder(int fd);
 
 }  // namespace sosu::platform

@@ -9,6 +9,8 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include "platform/descriptors.hpp"
+
 namespace sosu::platform {
 namespace {
 
@@ -47,25 +49,36 @@ std::string user_codeset() {
     return codeset;
 }
 
-}  // namespace
-
-void Transcoder::Closer::operator()(void* descriptor) const {
-    iconv_close(static_cast<iconv_t>(descriptor));
+/// Whether `byte` opens a two-byte character of code page 932.
+bool is_lead_byte(unsigned char byte) {
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
-std::optional<Transcoder> Transcoder::into(const std::string& codeset) {
-    iconv_t descriptor = iconv_open(codeset.c_str(), source_codeset);
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
-        return std::nullopt;
+/// Whether `byte` can close a two-byte character of code page 932.
+bool is_trail_byte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+/// How many bytes at the start of `rest` iconv could not convert: a whole two-byte character
+/// when they form one (the target lacks it), else the one stray byte, so that a line end after
+/// a stray lead byte survives.
+std::size_t unconvertible_length(const char* rest, std::size_t left) {
+    if (left >= 2 && is_lead_byte(static_cast<unsigned char>(rest[0])) &&
+        is_trail_byte(static_cast<unsigned char>(rest[1]))) {
+        return 2;
     }
-    return Transcoder(descriptor);
+    return 1;
 }
 
-std::string Transcoder::convert(std::string_view text) {
-    auto descriptor = static_cast<iconv_t>(descriptor_.get());
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in_at = const_cast<char*>(text.data());  // iconv's signature, not a write
-    std::size_t in_left = text.size();
+/// `text`, after what was held back from the last piece, in the converter's codeset. A lead
+/// byte at the very end is held back for the next piece.
+std::string convert(iconv_t descriptor, std::string& held, std::string_view text) {
+    std::string in = std::move(held);
+    held.clear();
+    in.append(text);
+    std::string out(in.size() * 4 + 16, '\0');
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
     char* out_at = out.data();
     std::size_t out_left = out.size();
     auto grow = [&] {
@@ -82,18 +95,42 @@ std::string Transcoder::convert(std::string_view text) {
             grow();
             continue;
         }
-        // An unconvertible or cut-off byte: show a placeholder and go on with the next one.
+        if (errno == EINVAL) {
+            held.assign(in_at, in_left);  // cut off: the rest of it comes with the next piece
+            break;
+        }
+        // A character the target lacks, or a stray byte: one placeholder, then go on.
         if (out_left == 0) {
             grow();
         }
         *out_at++ = '?';
         --out_left;
-        ++in_at;
-        --in_left;
+        const std::size_t skipped = unconvertible_length(in_at, in_left);
+        in_at += skipped;
+        in_left -= skipped;
     }
     iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(out_at - out.data()));
     return out;
+}
+
+}  // namespace
+
+void Transcoder::Closer::operator()(void* target) const {
+    iconv_close(static_cast<iconv_t>(target));
+}
+
+std::optional<Transcoder> Transcoder::into(const std::string& codeset) {
+    iconv_t descriptor = iconv_open(codeset.c_str(), source_codeset);
+    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    return Transcoder(descriptor);
+}
+
+bool Transcoder::write(int fd, std::string_view bytes) {
+    const std::string converted = convert(static_cast<iconv_t>(target_.get()), held_, bytes);
+    return write_all(fd, converted.data(), converted.size());
 }
 
 std::optional<Transcoder> console_transcoder(int fd) {

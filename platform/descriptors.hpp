@@ -7,9 +7,15 @@
 
 namespace sosu::platform {
 
-/// Reads what is there, up to `size` bytes, waiting for at least one: the count, or 0 at the
-/// end of the input or on an error that no retry would mend.
-std::size_t read_some(int fd, char* bytes, std::size_t size);
+/// What one read gave.
+struct Read {
+    std::size_t count = 0;  ///< bytes read; 0 at the end of the input or on a lasting error
+    bool last = false;      ///< the input ends after these bytes (Ctrl-Z on a Windows console)
+};
+
+/// Reads what is there, up to `size` bytes, waiting for at least one. On a Windows console
+/// `size` must hold at least two bytes.
+Read read_some(int fd, char* bytes, std::size_t size);
 
 /// Writes all of `bytes`, resuming after interruptions and partial writes; false on an error.
 bool write_all(int fd, const char* bytes, std::size_t size);

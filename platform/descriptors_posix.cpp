@@ -5,14 +5,14 @@
 
 namespace sosu::platform {
 
-std::size_t read_some(int fd, char* bytes, std::size_t size) {
+Read read_some(int fd, char* bytes, std::size_t size) {
     for (;;) {
         ssize_t got = ::read(fd, bytes, size);
         if (got >= 0) {
-            return static_cast<std::size_t>(got);
+            return {.count = static_cast<std::size_t>(got)};
         }
         if (errno != EINTR) {
-            return 0;
+            return {};
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "platform/text_output.hpp"
 
 #include <cstring>
-#include <string>
+#include <utility>
 
 #include "platform/descriptors.hpp"
 
@@ -16,11 +16,6 @@ TextOutput::TextOutput(int fd, std::optional<Transcoder> transcoder)
     : fd_(fd), transcoder_(std::move(transcoder)), buffer_(buffer_size) {}
 
 void TextOutput::write_text(std::string_view text) {
-    std::string converted;
-    if (transcoder_) {
-        converted = transcoder_->convert(text);
-        text = converted;
-    }
     for (std::size_t at = 0; at < text.size();) {
         std::size_t line_feed = text.find('\n', at);
         if (line_feed == std::string_view::npos) {
@@ -42,7 +37,7 @@ void TextOutput::write_raw(std::string_view bytes) {
             return;
         }
         if (bytes.size() > buffer_.size()) {
-            failed_ = !write_all(fd_, bytes.data(), bytes.size());
+            failed_ = !hand_on(bytes);
             return;
         }
     }
@@ -52,10 +47,16 @@ void TextOutput::write_raw(std::string_view bytes) {
 
 bool TextOutput::flush() {
     if (!failed_ && used_ > 0) {
-        failed_ = !write_all(fd_, buffer_.data(), used_);
+        failed_ = !hand_on({buffer_.data(), used_});
     }
     used_ = 0;
     return !failed_;
+}
+
+bool TextOutput::hand_on(std::string_view bytes) {
+    // Converted here rather than text by text: a console shows the same bytes a file gets, and
+    // the digits and line ends of the listing pass through every codeset unchanged.
+    return transcoder_ ? transcoder_->write(fd_, bytes) : write_all(fd_, bytes.data(), bytes.size());
 }
 
 }  // namespace sosu::platform

@@ -21,11 +21,11 @@ public:
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
 
-    /// Writes one of the program's Shift_JIS texts, line ends as CR LF, converted for a
-    /// terminal where one was given.
+    /// Writes one of the program's Shift_JIS texts, line ends as CR LF.
     void write_text(std::string_view text);
 
-    /// Writes bytes that are already in their final form, line ends included.
+    /// Writes bytes that are already in their final form, line ends included. Like the texts,
+    /// they are converted for a console where a transcoder was given.
     void write_raw(std::string_view bytes);
 
     /// Hands everything buffered to the descriptor; false once any write has failed.
@@ -35,6 +35,9 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    /// Writes `bytes` to the descriptor, through the transcoder when there is one.
+    bool hand_on(std::string_view bytes);
+
     int fd_;
     std::optional<Transcoder> transcoder_;
     std::vector<char> buffer_;

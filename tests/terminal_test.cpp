@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
+#include <cstdlib>
 #include <string>
 
 #include "dialogue/texts.hpp"
+#include "tests/support/decoding.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/same_bytes.hpp"
@@ -16,30 +16,33 @@
 namespace sosu::testing {
 namespace {
 
-std::string to_utf8(const std::string& shift_jis) {
-    iconv_t converter = iconv_open("UTF-8", "CP932");
-    std::string in = shift_jis;
-    std::string out(in.size() * 3, '\0');
-    char* in_at = in.data();
-    char* out_at = out.data();
-    std::size_t in_left = in.size();
-    std::size_t out_left = out.size();
-    EXPECT_NE(iconv(converter, &in_at, &in_left, &out_at, &out_left), static_cast<std::size_t>(-1));
-    iconv_close(converter);
-    out.resize(out.size() - out_left);
-    return out;
+std::string one_calculation() {
+    return range_prompts() + listing(reference_primes(1, 30)) + shown(texts::file_prompt) +
+           shown(texts::continue_prompt) + shown(texts::end_notice);
 }
 
 TEST(Terminal, TextsAreShownInUtf8UnderAUtf8OrAsciiLocale) {
-    const std::string transcript = range_prompts() + listing(reference_primes(1, 30)) +
-                                   shown(texts::file_prompt) + shown(texts::continue_prompt) +
-                                   shown(texts::end_notice);
     for (const char* locale : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(locale);
         Outcome result = run_in_terminal("1\n30\n1\n1\n", {{"LC_ALL", locale}});
-        EXPECT_PRED_FORMAT2(same_bytes, result.output, to_utf8(transcript));
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, decoded(one_calculation()));
         EXPECT_EQ(result.exit_status, 1);
     }
+}
+
+// The locale is made for the test (no locale of that codeset need be installed): a character
+// the codeset lacks must show as one "?", never as "?" and the ASCII of its second byte.
+TEST(Terminal, EachCharacterALatin1LocaleLacksIsOneQuestionMark) {
+    ScratchDirectory locales;
+    const std::string make = "localedef -i en_US -f ISO-8859-1 '" +
+                             (locales.path() / "en_US.ISO-8859-1").string() + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) {
+        GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1 (package locales missing?)";
+    }
+    Outcome result = run_in_terminal(
+        "1\n30\n1\n1\n", {{"LOCPATH", locales.path().string()}, {"LC_ALL", "en_US.ISO-8859-1"}});
+    EXPECT_PRED_FORMAT2(same_bytes, result.output, in_latin1(one_calculation()));
+    EXPECT_EQ(result.exit_status, 1);
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
-// Standard input of the Windows build keeps the C runtime's text mode: Ctrl-Z (0x1A) ends the
-// input there, as it does for any console program of that platform. Only the run against a
-// Windows build takes this file's tests; on Linux 0x1A is one more character that is not a
+// Only the run against a Windows build under Wine takes this file's tests (windows/check): the
+// program's command is then Wine's loader followed by the executable.
+//
+// Standard input keeps the C runtime's text mode: Ctrl-Z (0x1A) ends the input there, as it does
+// for any console program of that platform. On Linux 0x1A is one more character that is not a
 // number.
+//
+// On a console, whatever its code page, the texts are shown as the Japanese they are, and what
+// is typed is read as typed: Wine makes a console on a pseudo-terminal and shows it in the
+// terminal's codeset (UTF-8 here), so the terminal must show the texts decoded from code page
+// 932. The console's code page is set by cmd's chcp before the program starts.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dialogue/texts.hpp"
+#include "tests/support/decoding.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/same_bytes.hpp"
@@ -36,6 +45,66 @@ TEST(WindowsConsole, CtrlZEndsTheInputAtAnyRead) {
         Outcome result = run_program(c.input, RunSetup(directory.path()));
         EXPECT_PRED_FORMAT2(same_bytes, result.output, c.expected);
         EXPECT_EQ(result.exit_status, 1);
+    }
+}
+
+/// The program run by cmd after chcp `code_page`, in the directory `directory`.
+std::vector<std::string> under_code_page(int code_page, const std::string& directory) {
+    const std::vector<std::string>& program = program_command();
+    std::string executable = "Z:" + program.at(1);  // Wine's drive Z: is the Unix root
+    for (char& c : executable) {
+        c = c == '/' ? '\\' : c;
+    }
+    std::string windows_directory = "Z:" + directory;
+    for (char& c : windows_directory) {
+        c = c == '/' ? '\\' : c;
+    }
+    return {program.at(0), "cmd", "/c",
+            "cd /d " + windows_directory + " & chcp " + std::to_string(code_page) + " & " +
+                executable};
+}
+
+/// What the console shows of a text of the table: its Japanese, every line end CR LF.
+std::string on_console(std::string_view text) {
+    return decoded(shown(text));
+}
+
+/// An answer as the console echoes it, with the Enter that ends it.
+std::string echoed(std::string_view typed) {
+    return std::string(typed) + "\r\n";
+}
+
+// One session on each code page: the prompts and a listing in Japanese; full-width digits,
+// which a best-fit conversion into 437, 850 or 1252 would make ASCII ones, refused; and Ctrl-Z
+// then Enter ending the input. 932 is where the raw bytes were right; 437 the console of a US
+// Windows; 65001 a console set to UTF-8; 1252 where the console uses the ANSI page.
+TEST(WindowsConsole, JapaneseOnEveryCodePageAndFullWidthDigitsRefused) {
+    const std::string full_width_ten = "\xEF\xBC\x91\xEF\xBC\x90";  // "１０" in UTF-8
+    const std::string ctrl_z = "\x1A";
+    for (const int code_page : {932, 437, 65001, 1252}) {
+        SCOPED_TRACE(::testing::Message() << "code page " << code_page);
+        ScratchDirectory directory;
+        const std::vector<TypedAnswer> answers = {
+            {on_console(texts::lower_bound_prompt), "1\r"},
+            {on_console(texts::upper_bound_prompt), "30\r"},
+            {on_console(texts::file_prompt), full_width_ten + "\r"},
+            {on_console(texts::file_prompt), "1\r"},
+            {on_console(texts::continue_prompt), ctrl_z + "\r"},
+        };
+        const std::string expected =
+            on_console(texts::range_prompt) + on_console(texts::lower_bound_prompt) +
+            echoed("1") + on_console(texts::upper_bound_prompt) + echoed("30") +
+            decoded(listing(reference_primes(1, 30))) + on_console(texts::file_prompt) +
+            echoed(full_width_ten) + on_console(texts::file_prompt) + echoed("1") +
+            on_console(texts::continue_prompt) + echoed("^Z") + on_console(texts::end_notice);
+        Outcome result = run_in_terminal(under_code_page(code_page, directory.path().string()),
+                                         answers, {{"LC_ALL", "C.UTF-8"}});
+        // Whatever chcp says comes before the first prompt.
+        std::string shown_text = without_escapes(result.output);
+        shown_text.erase(0, shown_text.find(on_console(texts::range_prompt)));
+        EXPECT_PRED_FORMAT2(same_bytes, shown_text, expected);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(directory.path()), std::vector<std::string>{});
     }
 }
 

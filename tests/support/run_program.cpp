@@ -1,11 +1,13 @@
 #include "tests/support/run_program.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -22,9 +24,9 @@ std::vector<std::string>& command() {
     return program;
 }
 
-[[noreturn]] void exec_program() {
+[[noreturn]] void exec_program(std::vector<std::string> parts) {
     std::vector<char*> argv;
-    for (std::string& part : command()) {
+    for (std::string& part : parts) {
         argv.push_back(part.data());
     }
     argv.push_back(nullptr);
@@ -72,6 +74,29 @@ void redirect_output(const RunSetup& setup) {
     }
 }
 
+/// Starts `program` on a new pseudo-terminal of 200 columns in raw mode, `terminal` its
+/// controlling side. Ctrl-Z is no suspend character there: Wine turns ISIG back on.
+pid_t start_in_terminal(const std::vector<std::string>& program, const Environment& environment,
+                        int& terminal) {
+    termios raw{};
+    cfmakeraw(&raw);  // no echo, and no line-end translation by the terminal itself
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 200;
+    const pid_t child = forkpty(&terminal, nullptr, &raw, &size);
+    if (child < 0) {
+        throw std::runtime_error("forkpty");
+    }
+    if (child == 0) {
+        for (const auto& [name, value] : environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        exec_program(program);
+    }
+    return child;
+}
+
 /// Everything readable from `fd` until its end; a pseudo-terminal ends with EIO.
 std::string read_all(int fd) {
     std::string out;
@@ -89,6 +114,10 @@ std::string read_all(int fd) {
 
 void set_program_command(std::vector<std::string> program) {
     command() = std::move(program);
+}
+
+const std::vector<std::string>& program_command() {
+    return command();
 }
 
 ScratchDirectory::ScratchDirectory() {
@@ -134,7 +163,9 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
             rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        exec_program();
+        std::vector<std::string> parts = command();
+        parts.insert(parts.end(), setup.arguments.begin(), setup.arguments.end());
+        exec_program(std::move(parts));
     }
     close(to_program[0]);
     close(from_program[1]);
@@ -152,27 +183,78 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     return run;
 }
 
-Outcome run_in_terminal(std::string_view input,
-                    const std::vector<std::pair<std::string, std::string>>& environment) {
-    termios raw{};
-    cfmakeraw(&raw);  // no echo, and no line-end translation by the terminal itself
+Outcome run_in_terminal(std::string_view input, const Environment& environment) {
     int terminal = -1;
-    pid_t child = forkpty(&terminal, nullptr, &raw, nullptr);
-    if (child < 0) {
-        throw std::runtime_error("forkpty");
-    }
-    if (child == 0) {
-        for (const auto& [name, value] : environment) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        exec_program();
-    }
+    const pid_t child = start_in_terminal(command(), environment, terminal);
     Outcome run;
     run.input_taken = write_all(terminal, input);
     run.output = read_all(terminal);
     close(terminal);
     wait_for(child, run);
     return run;
+}
+
+Outcome run_in_terminal(const std::vector<std::string>& program,
+                        const std::vector<TypedAnswer>& answers, const Environment& environment) {
+    int terminal = -1;
+    const pid_t child = start_in_terminal(program, environment, terminal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    Outcome run;
+    std::size_t next = 0;
+    std::size_t seen = 0;  // how much of the visible text the cues were found in
+    for (;;) {
+        std::string visible = without_escapes(run.output);
+        if (next < answers.size()) {
+            const std::size_t cue = visible.find(answers[next].after, seen);
+            if (cue != std::string::npos) {
+                seen = cue + answers[next].after.size();
+                run.input_taken += write_all(terminal, answers[next].typed);
+                ++next;
+                continue;
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        char block[1 << 12];
+        const ssize_t got = read(terminal, block, sizeof block);
+        if (got <= 0) {
+            break;  // the terminal has closed: everyone that held it has exited
+        }
+        run.output.append(block, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    wait_for(child, run);
+    return run;
+}
+
+std::string without_escapes(std::string_view output) {
+    std::string text;
+    for (std::size_t at = 0; at < output.size();) {
+        if (output[at] != '\x1b' || at + 1 == output.size()) {
+            text += output[at++];
+            continue;
+        }
+        const char kind = output[at + 1];
+        at += 2;
+        if (kind == '[') {  // a control sequence: parameters, then one final byte from @ to ~
+            while (at < output.size() && (output[at] < '@' || output[at] > '~')) {
+                ++at;
+            }
+            ++at;
+        } else if (kind == ']') {  // an operating system command, up to BEL or ESC backslash
+            while (at < output.size() && output[at] != '\a' && output[at] != '\x1b') {
+                ++at;
+            }
+            at += at < output.size() && output[at] == '\x1b' ? 2U : 1U;
+        }
+    }
+    return text;
 }
 
 std::vector<std::string> entries(const std::filesystem::path& directory) {

@@ -13,6 +13,7 @@ namespace sosu::testing {
 
 /// The command line that starts the program under test, as given to the suite after "--".
 void set_program_command(std::vector<std::string> command);
+const std::vector<std::string>& program_command();
 
 /// A fresh directory, removed with everything in it at the end of the test.
 class ScratchDirectory {
@@ -38,6 +39,7 @@ struct RunSetup {
     /// instead of being captured.
     std::optional<std::filesystem::path> output_file;
     bool output_unread = false;  ///< standard output is a pipe that nobody reads any more
+    std::vector<std::string> arguments;  ///< given to the program after its command
 };
 
 struct Outcome {
@@ -51,9 +53,27 @@ struct Outcome {
 /// its default action in the program, as under a shell.
 Outcome run_program(std::string_view input, const RunSetup& setup);
 
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 /// Runs the program on a pseudo-terminal in raw mode, with `environment` added to its own.
-Outcome run_in_terminal(std::string_view input,
-                    const std::vector<std::pair<std::string, std::string>>& environment);
+Outcome run_in_terminal(std::string_view input, const Environment& environment);
+
+/// An answer typed at the terminal once the program has shown `after` since the last answer.
+struct TypedAnswer {
+    std::string after;
+    std::string typed;
+};
+
+/// Runs `command` on a pseudo-terminal of 200 columns in raw mode, with `environment` added,
+/// and types each answer once its cue has appeared: a console that Wine makes on the terminal
+/// drops whatever was typed before it started. Ctrl-Z reaches the program as a character
+/// (it suspends nothing). Gives up after two minutes, killing the program.
+Outcome run_in_terminal(const std::vector<std::string>& command,
+                        const std::vector<TypedAnswer>& answers, const Environment& environment);
+
+/// What a terminal shows of `output` as text: its escape sequences (cursor moves, a hidden or
+/// shown cursor, a window title) taken out.
+std::string without_escapes(std::string_view output);
 
 /// The names of the entries of `directory`, sorted.
 std::vector<std::string> entries(const std::filesystem::path& directory);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "dialogue/texts.hpp"
@@ -39,8 +41,16 @@ TEST(Terminal, EachCharacterALatin1LocaleLacksIsOneQuestionMark) {
     if (std::system(make.c_str()) != 0) {
         GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1 (package locales missing?)";
     }
-    Outcome result = run_in_terminal(
-        "1\n30\n1\n1\n", {{"LOCPATH", locales.path().string()}, {"LC_ALL", "en_US.ISO-8859-1"}});
+    // glibc's newlocale never frees its copy of LOCPATH: a sanitized build must not call that
+    // the program's leak.
+    const std::filesystem::path suppressions = locales.path() / "lsan.supp";
+    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+    const Environment latin1 = {
+        {"LOCPATH", locales.path().string()},
+        {"LC_ALL", "en_US.ISO-8859-1"},
+        {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" + suppressions.string()},
+    };
+    Outcome result = run_in_terminal("1\n30\n1\n1\n", latin1);
     EXPECT_PRED_FORMAT2(same_bytes, result.output, in_latin1(one_calculation()));
     EXPECT_EQ(result.exit_status, 1);
 }

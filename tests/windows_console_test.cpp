@@ -101,7 +101,8 @@ TEST(WindowsConsole, JapaneseOnEveryCodePageAndFullWidthDigitsRefused) {
                                          answers, {{"LC_ALL", "C.UTF-8"}});
         // Whatever chcp says comes before the first prompt.
         std::string shown_text = without_escapes(result.output);
-        shown_text.erase(0, shown_text.find(on_console(texts::range_prompt)));
+        const std::size_t first_prompt = shown_text.find(on_console(texts::range_prompt));
+        shown_text.erase(0, first_prompt == std::string::npos ? 0 : first_prompt);
         EXPECT_PRED_FORMAT2(same_bytes, shown_text, expected);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(entries(directory.path()), std::vector<std::string>{});

@@ -198,7 +198,7 @@ Outcome run_in_terminal(const std::vector<std::string>& program,
                         const std::vector<TypedAnswer>& answers, const Environment& environment) {
     int terminal = -1;
     const pid_t child = start_in_terminal(program, environment, terminal);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     Outcome run;
     std::size_t next = 0;
     std::size_t seen = 0;  // how much of the visible text the cues were found in

@@ -67,7 +67,7 @@ struct TypedAnswer {
 /// Runs `command` on a pseudo-terminal of 200 columns in raw mode, with `environment` added,
 /// and types each answer once its cue has appeared: a console that Wine makes on the terminal
 /// drops whatever was typed before it started. Ctrl-Z reaches the program as a character
-/// (it suspends nothing). Gives up after two minutes, killing the program.
+/// (it suspends nothing). Gives up after a minute, killing the program.
 Outcome run_in_terminal(const std::vector<std::string>& command,
                         const std::vector<TypedAnswer>& answers, const Environment& environment);
 

@@ -69,6 +69,15 @@ std::string on_console(std::string_view text) {
     return decoded(shown(text));
 }
 
+/// The text the terminal shows from the program's first prompt on (chcp speaks before it), or
+/// all of it when that prompt never came.
+std::string console_text(const Outcome& result) {
+    std::string text = without_escapes(result.output);
+    const std::size_t first_prompt = text.find(on_console(texts::range_prompt));
+    text.erase(0, first_prompt == std::string::npos ? 0 : first_prompt);
+    return text;
+}
+
 /// An answer as the console echoes it, with the Enter that ends it.
 std::string echoed(std::string_view typed) {
     return std::string(typed) + "\r\n";
@@ -99,14 +108,27 @@ TEST(WindowsConsole, JapaneseOnEveryCodePageAndFullWidthDigitsRefused) {
             on_console(texts::continue_prompt) + echoed("^Z") + on_console(texts::end_notice);
         Outcome result = run_in_terminal(under_code_page(code_page, directory.path().string()),
                                          answers, {{"LC_ALL", "C.UTF-8"}});
-        // Whatever chcp says comes before the first prompt.
-        std::string shown_text = without_escapes(result.output);
-        const std::size_t first_prompt = shown_text.find(on_console(texts::range_prompt));
-        shown_text.erase(0, first_prompt == std::string::npos ? 0 : first_prompt);
-        EXPECT_PRED_FORMAT2(same_bytes, shown_text, expected);
+        EXPECT_PRED_FORMAT2(same_bytes, console_text(result), expected);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(entries(directory.path()), std::vector<std::string>{});
     }
+}
+
+// As the C runtime's text mode reads a console: what precedes Ctrl-Z on its line is read, and
+// nothing after it.
+TEST(WindowsConsole, WhatPrecedesCtrlZOnItsLineIsReadThenTheInputEnds) {
+    ScratchDirectory directory;
+    const std::string typed = "1 30\x1A";
+    const std::vector<TypedAnswer> answers = {{on_console(texts::lower_bound_prompt), typed + "\r"}};
+    const std::string expected =
+        on_console(texts::range_prompt) + on_console(texts::lower_bound_prompt) +
+        echoed("1 30^Z") + on_console(texts::upper_bound_prompt) +
+        decoded(listing(reference_primes(1, 30))) + on_console(texts::file_prompt) +
+        on_console(texts::end_notice);
+    Outcome result = run_in_terminal(under_code_page(437, directory.path().string()), answers,
+                                     {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_PRED_FORMAT2(same_bytes, console_text(result), expected);
+    EXPECT_EQ(result.exit_status, 1);
 }
 
 }  // namespace

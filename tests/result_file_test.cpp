@@ -155,15 +155,12 @@ TEST_F(ResultFileSafety, AFileSizeLimitIsAWriteFailureAndTheDialogueGoesOn) {
     EXPECT_TRUE(entries(directory.path()).empty());
 }
 
-/// The size of the largest file in `directory` whose name is not all digits.
-std::uintmax_t largest_part_file(const fs::path& directory) {
+/// The size of the largest file in `directory`, whatever its name.
+std::uintmax_t largest_file(const fs::path& directory) {
     std::uintmax_t largest = 0;
     std::error_code gone;
     for (const auto& entry : fs::directory_iterator(directory, gone)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            largest = std::max(largest, entry.file_size(gone));
-        }
+        largest = std::max(largest, entry.file_size(gone));
     }
     return largest;
 }
@@ -177,7 +174,7 @@ TEST_F(ResultFileSafety, AnInterruptDuringTheWriteLeavesNoFile) {
         setup.output_tail = 4096;  // the listing of the whole range is 1.2 GB
         setup.signal = signal_number;
         // Sent once the file is well under way: 16 MB of its 1.2 GB written.
-        setup.send_signal_when = [&] { return largest_part_file(here.path()) > (16U << 20); };
+        setup.send_signal_when = [&] { return largest_file(here.path()) > (16U << 20); };
         const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
         EXPECT_EQ(result.end_signal, signal_number);
         EXPECT_TRUE(entries(here.path()).empty());
@@ -196,15 +193,19 @@ TEST_F(ResultFileSafety, TwoRunsInOneSecondLeaveOneWholeListing) {
     struct Range {
         int x, y;
     };
-    // Listings of about the same length whose every line differs.
-    const Range ranges[2] = {{1, 2000000}, {2000001, 4000000}};
+    // Listings of about the same length whose every line differs, each long enough (17 MB)
+    // for two writes of it at once to overlap.
+    const Range ranges[2] = {{1, 30000000}, {30000001, 60000000}};
     std::string listings[2];
     for (int i = 0; i < 2; ++i) {
         listings[i] = listing(reference_sieve(ranges[i].x, ranges[i].y));
     }
     // Both runs are held at the file prompt and answer it together, just after a second has
     // begun, so that both take the same name; a pairing that straddles a second is tried again.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Two writes at once do not always overlap: three pairings make it near certain that one
+    // does.
+    int pairings = 0;
+    for (int attempt = 0; attempt < 10 && pairings < 3; ++attempt) {
         ScratchDirectory here;
         std::chrono::system_clock::time_point release_at;
         std::barrier both_held(2, [&]() noexcept {
@@ -236,13 +237,13 @@ TEST_F(ResultFileSafety, TwoRunsInOneSecondLeaveOneWholeListing) {
         if (names[0] != names[1]) {
             continue;
         }
-        EXPECT_EQ(entries(here.path()), std::vector<std::string>{names[0]});
+        ++pairings;
+        ASSERT_EQ(entries(here.path()), std::vector<std::string>{names[0]});
         const std::string file = read_file(here.path() / names[0]);
-        EXPECT_TRUE(file == listings[0] || file == listings[1])
+        ASSERT_TRUE(file == listings[0] || file == listings[1])
             << "a file of " << file.size() << " bytes, which is neither listing";
-        return;
     }
-    FAIL() << "no two runs took the same name";
+    EXPECT_EQ(pairings, 3) << "runs released together did not take the same name";
 }
 
 }  // namespace

@@ -160,9 +160,13 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         if (setup.directory_removed && rmdir(setup.directory.c_str()) != 0) {
             _exit(126);
         }
-        if (setup.file_size_limit) {
-            rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
+        for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, setup.file_size_limit},
+                                              std::pair{RLIMIT_STACK, setup.stack_limit},
+                                              std::pair{RLIMIT_AS, setup.memory_limit}}) {
+            if (value) {
+                rlimit limit{*value, *value};
+                setrlimit(resource, &limit);
+            }
         }
         if (setup.user && (setgroups(0, nullptr) != 0 || setgid(setup.user->group_id) != 0 ||
                            setuid(setup.user->user_id) != 0)) {

@@ -36,6 +36,8 @@ struct RunSetup {
     std::filesystem::path directory;  ///< the working directory
     bool directory_removed = false;   ///< remove `directory` once the program stands in it
     std::optional<std::uint64_t> file_size_limit;  ///< RLIMIT_FSIZE
+    std::optional<std::uint64_t> stack_limit;      ///< RLIMIT_STACK, in bytes
+    std::optional<std::uint64_t> memory_limit;     ///< RLIMIT_AS, in bytes
     /// Standard output goes to this file (created or emptied, or a device such as /dev/full)
     /// instead of being captured.
     std::optional<std::filesystem::path> output_file;

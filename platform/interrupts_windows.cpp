@@ -12,7 +12,10 @@ wchar_t watched_name[MAX_PATH];
 std::atomic<bool> watching = false;
 
 BOOL WINAPI remove_on_interrupt(DWORD event) {
-    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && watching.load()) {
+    // Ctrl-C, Ctrl-Break, and the console window closed: the hang-up of this platform.
+    const bool ending = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ||
+                        event == CTRL_CLOSE_EVENT;
+    if (ending && watching.load()) {
         // The file was opened to be deleted while open: it goes once the process ends.
         ::DeleteFileW(watched_name);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "dialogue/texts.hpp"
 #include "platform/clock.hpp"

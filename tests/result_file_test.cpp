@@ -17,6 +17,7 @@
 
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
+#include "tests/support/result_files.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/same_bytes.hpp"
 #include "tests/support/transcript.hpp"
@@ -25,36 +26,6 @@ namespace sosu::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-/// Names that the program may take for its file over the next minute.
-std::vector<std::string> names_of_the_coming_minute() {
-    std::vector<std::string> names;
-    for (std::int64_t t = now(); t < now() + 60; ++t) {
-        names.push_back(std::to_string(t));
-    }
-    return names;
-}
-
-/// The name on the first line after a file prompt that is a name (a line of digits); empty when
-/// there is none.
-std::string name_shown(const std::string& output) {
-    const std::string prompt = shown(texts::file_prompt);
-    for (std::size_t at = output.find(prompt); at != std::string::npos;
-         at = output.find(prompt, at + 1)) {
-        const std::size_t start = at + prompt.size();
-        const std::size_t end = output.find_first_not_of("0123456789", start);
-        if (end != std::string::npos && end > start && output.compare(end, 2, "\r\n") == 0) {
-            return output.substr(start, end - start);
-        }
-    }
-    return {};
-}
 
 /// The transcript of 10 to 20 with the answer 0 and then 1, the file named `name`.
 std::string transcript_of_10_to_20(const std::string& name, bool failed) {
@@ -155,18 +126,7 @@ TEST_F(ResultFileSafety, AFileSizeLimitIsAWriteFailureAndTheDialogueGoesOn) {
     EXPECT_TRUE(entries(directory.path()).empty());
 }
 
-/// The size of the largest file in `directory`, whatever its name.
-std::uintmax_t largest_file(const fs::path& directory) {
-    std::uintmax_t largest = 0;
-    std::error_code gone;
-    for (const auto& entry : fs::directory_iterator(directory, gone)) {
-        largest = std::max(largest, entry.file_size(gone));
-    }
-    return largest;
-}
-
 TEST_F(ResultFileSafety, AnInterruptDuringTheWriteLeavesNoFile) {
-    const std::string before_name = shown(texts::file_prompt);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal_number);
         ScratchDirectory here;
@@ -180,12 +140,8 @@ TEST_F(ResultFileSafety, AnInterruptDuringTheWriteLeavesNoFile) {
         EXPECT_TRUE(entries(here.path()).empty());
         // The name was on the console before the file was begun.
         const std::string name = name_shown(result.output);
-        ASSERT_FALSE(name.empty());
-        EXPECT_PRED_FORMAT2(same_bytes,
-                            result.output.substr(result.output.size() -
-                                                 std::min(result.output.size(), before_name.size() +
-                                                                                    name.size() + 2)),
-                            before_name + shown(texts::name_line, name));
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(ends_with_name(result.output, name));
     }
 }
 

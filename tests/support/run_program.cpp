@@ -210,14 +210,17 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     // before the child is reaped, so that its pid is never another process's.
     std::atomic<bool> ended = false;
     std::thread watcher([&] {
-        const auto deadline = std::chrono::steady_clock::now() + setup.time_limit;
+        if (!setup.send_signal_when && !setup.time_limit) {
+            return;
+        }
+        const auto started = std::chrono::steady_clock::now();
         bool signalled = false;
         while (!ended.load()) {
             if (!signalled && setup.send_signal_when && setup.send_signal_when()) {
                 kill(child, setup.signal);
                 signalled = true;
             }
-            if (std::chrono::steady_clock::now() > deadline) {
+            if (setup.time_limit && std::chrono::steady_clock::now() > started + *setup.time_limit) {
                 run.timed_out = true;
                 kill(child, SIGKILL);
                 return;

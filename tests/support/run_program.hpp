@@ -57,7 +57,7 @@ struct RunSetup {
     std::function<bool()> send_signal_when;
 
     /// The program is killed once it has run this long: a hang fails its test, not the suite.
-    std::chrono::milliseconds time_limit{std::chrono::minutes(5)};
+    std::optional<std::chrono::milliseconds> time_limit;
 
     /// The input held back until the output so far ends with `held_until_shown`; then
     /// `release` is called, and `held_input` fed once it returns.

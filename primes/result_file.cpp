@@ -14,7 +14,8 @@ namespace sosu::primes {
 namespace {
 
 /// Names tried for the file while it is written before giving up: a name is taken only by a
-/// file that an earlier process of the same number left when it was killed.
+/// file that an earlier process of the same number left when it was killed, or by one put
+/// there on purpose.
 constexpr unsigned part_name_attempts = 100;
 
 /// The name of the file while it is written, beside its final name `name`: never all digits,

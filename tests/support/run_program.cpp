@@ -259,6 +259,7 @@ Outcome run_in_terminal(std::string_view input,
         for (const auto& [name, value] : environment) {
             setenv(name.c_str(), value.c_str(), 1);
         }
+        default_signals();
         exec_program();
     }
     Outcome run;

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -52,10 +53,21 @@ void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish 
             finish(i, worker);
         }
     };
+    // An exception (a failed allocation) stops both workers and leaves through the caller's
+    // thread, where it can be handled; left in the second thread it would end the program.
+    std::exception_ptr second_failed;
+    auto second_work = [&] {
+        try {
+            work(1, 2);
+        } catch (...) {
+            second_failed = std::current_exception();
+            pass_turn(stopped);
+        }
+    };
     std::thread second;
     if (chunks > 1 && worker_count() == 2) {
         try {
-            second = std::thread(work, 1U, 2U);
+            second = std::thread(second_work);
         } catch (const std::system_error&) {
             // No thread to be had: one worker does it all.
         }
@@ -64,8 +76,17 @@ void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish 
         work(0, 1);
         return;
     }
-    work(0, 2);
+    try {
+        work(0, 2);
+    } catch (...) {
+        pass_turn(stopped);
+        second.join();
+        throw;
+    }
     second.join();
+    if (second_failed) {
+        std::rethrow_exception(second_failed);
+    }
 }
 
 }  // namespace sosu::primes

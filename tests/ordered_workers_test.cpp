@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -42,6 +43,29 @@ TEST(OrderedWorkers, StopsWhenAChunkIsRefused) {
     ASSERT_EQ(handed.size(), 11U);
     EXPECT_EQ(handed.back(), 10U);
     EXPECT_EQ(finished, 10U);
+}
+
+TEST(OrderedWorkers, AFailedAllocationInEitherWorkerReachesTheCaller) {
+    // Chunk 7 belongs to the second worker where there are two, chunk 8 to the first; a throw
+    // left in the second worker's thread would end the program.
+    for (std::size_t failing : {7U, 8U}) {
+        SCOPED_TRACE(failing);
+        std::atomic<std::size_t> handed{0};
+        EXPECT_THROW(run_in_order(
+                         1000,
+                         [&](std::size_t i, unsigned) {
+                             if (i == failing) {
+                                 throw std::bad_alloc();
+                             }
+                         },
+                         [&](std::size_t, unsigned) {
+                             ++handed;
+                             return true;
+                         },
+                         [](std::size_t, unsigned) {}),
+                     std::bad_alloc);
+        EXPECT_LE(handed, failing + 2);
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 /// Writes the listing into a new file `str`. A file whose writing failed is removed, so that a
 /// result file that stands is always complete.
-bool write_result_file(const std::string& str, std::span<const int> num) {
+bool write_result_file(const std::string& str, const Listing& listing) {
     const int fd = platform::create_file(str);
     if (fd < 0) {
         return false;
@@ -21,7 +21,7 @@ bool write_result_file(const std::string& str, std::span<const int> num) {
     bool written = false;
     {
         platform::TextOutput file(fd);
-        write_listing(file, num);
+        write_listing(file, listing);
         written = file.flush();
     }
     const bool closed = platform::close_file(fd);
@@ -34,7 +34,7 @@ bool write_result_file(const std::string& str, std::span<const int> num) {
 
 }  // namespace
 
-bool offer_result_file(dialogue::Console& console, std::span<const int> num) {
+bool offer_result_file(dialogue::Console& console, const Listing& listing) {
     const std::optional<int> b = ask(console, texts::file_prompt);
     if (!b) {
         return false;
@@ -45,7 +45,7 @@ bool offer_result_file(dialogue::Console& console, std::span<const int> num) {
     const std::int64_t t = platform::current_time();
     const std::string str = texts::fill(texts::file_name_format, t);
     dialogue::say(console, texts::fill(texts::name_line, str));
-    if (!write_result_file(str, num)) {
+    if (!write_result_file(str, listing)) {
         dialogue::say(console, texts::failure_notice);
     }
     return true;

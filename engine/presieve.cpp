@@ -1,10 +1,10 @@
-#include "primes/presieve.hpp"
+#include "engine/presieve.hpp"
 
 #include <algorithm>
 #include <vector>
 
 
-namespace sosu::primes {
+namespace sosu::engine {
 namespace {
 
 /// Built up one prime at a time: the pattern so far, repeated `prime` times, then the
@@ -42,4 +42,4 @@ void presieve(std::span<std::uint8_t> segment, std::uint64_t first_byte) {
     }
 }
 
-}  // namespace sosu::primes
+}  // namespace sosu::engine

@@ -1,6 +1,7 @@
 #pragma once
-// Two cores share the work of a long search or listing: chunks are prepared side by side, but
-// handed on strictly in order, as the listing and the list of primes must be.
+// Two cores share the work of a listing: blocks are prepared side by side, but handed on
+// strictly in order, as the listing must be.
+// Run time: O(chunks) hand-offs, each a mutex and at most one wait / Memory: O(1) beyond one thread.
 
 #include <condition_variable>
 #include <cstddef>
@@ -9,20 +10,22 @@
 #include <system_error>
 #include <thread>
 
-namespace sosu::primes {
+namespace sosu::engine {
 
-/// How many workers run_in_order uses: two where the machine has two cores.
+/// How many workers to use: two where the machine has two cores. Two workers on one core
+/// would only take turns at waiting for each other.
 inline unsigned worker_count() {
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
 /// For each chunk i from 0 to `chunks`-1, runs prepare(i, w), then handed_on(i, w) once every
-/// earlier chunk has been handed on, then finish(i, w); w is the worker (0 or 1) that owns the
-/// chunk, for its own buffers. When handed_on gives false, no further chunk is handed on.
-template <typename Prepare, typename HandOn, typename Finish>
-void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish finish) {
-    // A mutex and a condition variable, not std::atomic::wait: they wake reliably on every
-    // platform the program is built for, and a chunk is large enough for their cost not to show.
+/// earlier chunk has been handed on; w is the worker (0 or 1) that owns the chunk, for its own
+/// buffers. Worker w takes the chunks w, w + workers, ...; `workers` is 1 or 2 (one when no
+/// second thread can be had). When handed_on gives false, no further chunk is handed on.
+template <typename Prepare, typename HandOn>
+void run_in_order(unsigned workers, std::size_t chunks, Prepare prepare, HandOn handed_on) {
+    // A mutex and a condition variable, not spinning: two workers that land on one CPU would
+    // spin away each other's time, and a chunk is large enough for a wait's cost not to show.
     constexpr std::size_t stopped = std::numeric_limits<std::size_t>::max();
     std::size_t turn = 0;
     std::mutex turn_mutex;
@@ -34,8 +37,14 @@ void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish 
         }
         turn_changed.notify_all();
     };
-    auto work = [&](unsigned worker, unsigned workers) {
-        for (std::size_t i = worker; i < chunks; i += workers) {
+    auto work = [&](unsigned worker, unsigned stride) {
+        for (std::size_t i = worker; i < chunks; i += stride) {
+            {
+                const std::lock_guard lock(turn_mutex);
+                if (turn == stopped) {
+                    return;
+                }
+            }
             prepare(i, worker);
             {
                 std::unique_lock lock(turn_mutex);
@@ -49,11 +58,10 @@ void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish 
             if (!go_on) {
                 return;
             }
-            finish(i, worker);
         }
     };
     std::thread second;
-    if (chunks > 1 && worker_count() == 2) {
+    if (chunks > 1 && workers >= 2) {
         try {
             second = std::thread(work, 1U, 2U);
         } catch (const std::system_error&) {
@@ -68,4 +76,4 @@ void run_in_order(std::size_t chunks, Prepare prepare, HandOn handed_on, Finish 
     second.join();
 }
 
-}  // namespace sosu::primes
+}  // namespace sosu::engine

@@ -1,14 +1,15 @@
 #pragma once
 // The multiples of the smallest primes repeat with a short period, so a segment starts as a
 // copy of one pattern instead of being struck out prime by prime.
+// Run time: O(segment) / Memory: O(7 * 11 * 13 * 17) bytes of pattern, made once.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "primes/wheel.hpp"
+#include "engine/wheel.hpp"
 
-namespace sosu::primes {
+namespace sosu::engine {
 
 /// The primes whose multiples the pattern already strikes out. One more prime would make the
 /// pattern 19 times larger, and slower to make than a short calculation takes, for no gain
@@ -29,4 +30,4 @@ inline constexpr std::uint8_t presieved_in_first_byte = [] {
     return static_cast<std::uint8_t>(bits);
 }();
 
-}  // namespace sosu::primes
+}  // namespace sosu::engine

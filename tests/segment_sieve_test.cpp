@@ -45,7 +45,7 @@ std::vector<int> sieved_primes(int x, int y, std::size_t stride) {
             std::size_t count = 0;
             for (std::size_t byte = 0; byte < bits.size(); ++byte) {
                 for (unsigned bit = 0; bit < 8; ++bit) {
-                    if ((bits[byte] >> bit) & 1U) {
+                    if ((unsigned{bits[byte]} >> bit) & 1U) {
                         const std::uint64_t sieve_byte = block_first_byte(range, block) + byte;
                         blocks[block].push_back(static_cast<int>(wheel::span * sieve_byte + wheel::residues[bit]));
                         ++count;

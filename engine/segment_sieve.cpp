@@ -8,15 +8,28 @@
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {
+namespace {
+
+/// The part of a block that fits the first-level cache, and the primes that strike it often
+/// enough to be worth striking part by part: measured, from about 8192 on a prime strikes a
+/// part too seldom.
+constexpr std::size_t part_bytes = std::size_t{32} << 10;
+constexpr std::uint32_t small_prime_limit = 8192;
+
+}  // namespace
 
 SieveRange plan_sieve(std::int64_t low, std::int64_t high) {
-    SieveRange range{low, high, static_cast<std::uint64_t>(low) / wheel::span, 0, {}, {}};
+    SieveRange range{low, high, static_cast<std::uint64_t>(low) / wheel::span, 0, {}, 0, {}};
     range.bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(high) / wheel::span - range.first_byte + 1);
     range.primes = primes_to_strike_with(high);
-    // Grouped by their class modulo 30, the primes take the same branch of strike() one after
-    // another, which the processor then predicts.
+    // The small primes first, then the large ones; in each part grouped by their class modulo
+    // 30, so that the primes take the same branch of strike() one after another, which the
+    // processor then predicts.
+    auto order = [](std::uint32_t p) { return std::pair{p >= small_prime_limit, p % wheel::span}; };
     std::stable_sort(range.primes.begin(), range.primes.end(),
-                     [](std::uint32_t a, std::uint32_t b) { return a % wheel::span < b % wheel::span; });
+                     [&](std::uint32_t a, std::uint32_t b) { return order(a) < order(b); });
+    range.small_primes = static_cast<std::size_t>(
+        std::count_if(range.primes.begin(), range.primes.end(), [](std::uint32_t p) { return p < small_prime_limit; }));
     range.skips.reserve(range.primes.size());
     for (std::uint32_t prime : range.primes) {
         range.skips.push_back(static_cast<std::uint32_t>(block_bytes % prime));
@@ -53,13 +66,15 @@ std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t b
     sieve.bits.resize(words * 8);
     std::uint8_t* const bits = sieve.bits.data();
     std::fill(bits + bytes, bits + words * 8, std::uint8_t{0});
-    const std::span<std::uint8_t> segment(bits, bytes);
-    presieve(segment, first_byte);
-    strike(segment, sieve.striking);
-    if (first_byte == 0) {
-        // 1 is no prime; the presieved primes are, though the presieve struck them out.
-        bits[0] = static_cast<std::uint8_t>((bits[0] | presieved_in_first_byte) & ~1U);
+    // The small primes strike each part of the block while the part is in the first-level
+    // cache, straight after its presieve; the large ones, a few strikes each, the whole block.
+    const std::span<SievingPrime> striking(sieve.striking);
+    for (std::size_t at = 0; at < bytes; at += part_bytes) {
+        const std::span<std::uint8_t> part(bits + at, std::min(part_bytes, bytes - at));
+        presieve(part, first_byte + at);
+        strike(part, striking.first(range.small_primes));
     }
+    strike(std::span<std::uint8_t>(bits, bytes), striking.subspan(range.small_primes));
     // Clear the bits of the first and last bytes that lie outside the range.
     const std::uint64_t last_byte = first_byte + bytes - 1;
     for (unsigned bit = 0; bit < 8; ++bit) {

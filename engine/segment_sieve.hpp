@@ -24,6 +24,7 @@ struct SieveRange {
     std::uint64_t first_byte;             ///< the sieve byte of low
     std::size_t bytes;                    ///< sieve bytes from low's to high's
     std::vector<std::uint32_t> primes;    ///< the primes that strike, ordered for strike()
+    std::size_t small_primes;             ///< how many of them, from the first, are small
     std::vector<std::uint32_t> skips;     ///< block_bytes modulo each of them
 };
 

@@ -164,7 +164,7 @@ std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high) {
     }
     std::vector<bool> composite(root + 1);
     std::vector<std::uint32_t> primes;
-    const std::uint32_t first = std::end(presieved_primes)[-1] + 1;
+    const std::uint32_t first = largest_presieved_prime + 1;
     for (std::uint32_t n = 2; n <= root; ++n) {
         if (composite[n]) {
             continue;

@@ -29,7 +29,7 @@ void strike(std::span<std::uint8_t> segment, std::span<SievingPrime> primes);
 /// `bytes` modulo the prime of `primes[i]`, so that no division is needed here.
 void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t> skips, std::int32_t bytes);
 
-/// The primes from 19 to sqrt(`high`): the ones beyond the presieve.
+/// The primes from 167 to sqrt(`high`): the ones beyond the presieve.
 std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high);
 
 }  // namespace sosu::engine

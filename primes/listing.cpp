@@ -25,14 +25,33 @@ void write_unwheeled_primes(platform::TextOutput& out, std::int64_t low, std::in
     out.write_raw(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())));
 }
 
-/// A worker's block: its sieve and the lines of its primes. The room for the lines is made
-/// for the densest block so far, which no range makes larger than a few megabytes.
+/// A worker's block: its sieve and the lines of half the block's primes. The room for the
+/// lines is made for the densest half so far, about a megabyte for any range.
 struct Worker {
     engine::BlockSieve sieve;
+    std::span<const std::uint8_t> bits;
+    std::uint64_t first_byte = 0;
     std::unique_ptr<char[]> lines;
     std::size_t room = 0;
     std::size_t length = 0;
 };
+
+/// Formats the primes of `bits`, from sieve byte `first_byte` on, into the worker's lines.
+void format_into(Worker& worker, std::span<const std::uint8_t> bits, std::uint64_t first_byte, std::uint32_t high) {
+    const std::size_t room = engine::lines_room(engine::count_bits(bits), high);
+    if (room > worker.room) {
+        worker.lines.reset();  // the old room goes before the new one is taken
+        worker.lines = std::make_unique_for_overwrite<char[]>(room);
+        worker.room = room;
+    }
+    char* const end = engine::format_primes(bits, first_byte, worker.lines.get());
+    worker.length = static_cast<std::size_t>(end - worker.lines.get());
+}
+
+/// Where a block's bits are cut in two, on a whole word.
+std::size_t half_of(std::span<const std::uint8_t> bits) {
+    return bits.size() / 16 * 8;
+}
 
 }  // namespace
 
@@ -51,24 +70,30 @@ void write_listing(platform::TextOutput& out, const Listing& listing) {
     const engine::SieveRange range = engine::plan_sieve(wheel_low, high);
     const std::size_t blocks = engine::block_count(range);
     std::array<Worker, 2> workers;
+    // A worker sieves its block and formats the first half before its turn, and the second
+    // half in its turn, while the other worker prepares the next block: the lines need only
+    // half the room, and the halves in turn still take less time than a block's preparing.
+    auto write_lines = [&](const Worker& worker) {
+        out.write_raw(std::string_view(worker.lines.get(), worker.length));
+        return !out.failed();  // nobody reads the rest
+    };
+    const auto largest = static_cast<std::uint32_t>(high);
     engine::run_in_order(
         engine::worker_count(), blocks,
         [&](std::size_t block, unsigned w) {
             Worker& worker = workers[w];
-            const std::span<const std::uint8_t> bits = engine::sieve_block(range, block, worker.sieve);
-            const std::size_t room = engine::lines_room(engine::count_bits(bits), static_cast<std::uint32_t>(high));
-            if (room > worker.room) {
-                worker.lines.reset();  // the old room goes before the new one is taken
-                worker.lines = std::make_unique_for_overwrite<char[]>(room);
-                worker.room = room;
-            }
-            const std::uint64_t first_byte = engine::block_first_byte(range, block);
-            char* const end = engine::format_primes(bits, first_byte, worker.lines.get());
-            worker.length = static_cast<std::size_t>(end - worker.lines.get());
+            worker.bits = engine::sieve_block(range, block, worker.sieve);
+            worker.first_byte = engine::block_first_byte(range, block);
+            format_into(worker, worker.bits.first(half_of(worker.bits)), worker.first_byte, largest);
         },
         [&](std::size_t, unsigned w) {
-            out.write_raw(std::string_view(workers[w].lines.get(), workers[w].length));
-            return !out.failed();  // nobody reads the rest
+            Worker& worker = workers[w];
+            if (!write_lines(worker)) {
+                return false;
+            }
+            const std::size_t half = half_of(worker.bits);
+            format_into(worker, worker.bits.subspan(half), worker.first_byte + half, largest);
+            return write_lines(worker);
         });
 }
 

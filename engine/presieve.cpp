@@ -92,7 +92,7 @@ void presieve(std::span<std::uint8_t> segment, std::uint64_t first_byte) {
             }
             const std::uint64_t byte = prime / wheel::span;
             if (first_byte <= byte && byte - first_byte < segment.size()) {
-                segment[byte - first_byte] |= static_cast<std::uint8_t>(1U << wheel::bit_of(prime % wheel::span));
+                segment[static_cast<std::size_t>(byte - first_byte)] |= static_cast<std::uint8_t>(1U << wheel::bit_of(prime % wheel::span));
             }
         }
     }

@@ -28,6 +28,7 @@ BENCHMARK(count)
     ->Args({1000000000, 1000001000})   // narrow
     ->Args({INT_MAX - 999999, INT_MAX})
     ->Args({1000000000, 1000000000 + (1 << 24)})
+    ->Args({INT_MAX - (1 << 26), INT_MAX})
     ->Args({1, 1000000000})           // mid
     ->Args({INT_MIN, INT_MAX})        // whole
     ->Unit(benchmark::kMillisecond);

@@ -1,11 +1,13 @@
 #include "engine/prime_count.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "engine/ordered_workers.hpp"
 #include "engine/segment_sieve.hpp"
 
 namespace sosu::engine {
@@ -92,11 +94,13 @@ std::uint32_t prime_pi(std::uint32_t n) {
 }
 
 bool counts_faster_by_sieve(std::int64_t low, std::int64_t high) {
-    constexpr double width_per_step = 1.6;  // 2^24 / (2^31)^(3/4)
+    // Measured: the sieve takes about 0.09 ns a number, Lucy's method 0.6 to 0.9 ns times
+    // high^(3/4) a call, and there are two calls.
+    constexpr double width_per_step = 8;
     return static_cast<double>(high - low) < width_per_step * std::pow(static_cast<double>(high), 0.75);
 }
 
-std::int64_t count_primes_by_sieve(int x, int y) {
+std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
     const std::int64_t low = std::max(x, 2);
     const std::int64_t high = y;
     if (low > high) {
@@ -111,10 +115,15 @@ std::int64_t count_primes_by_sieve(int x, int y) {
         return count;
     }
     const SieveRange range = plan_sieve(wheel_low, high);
-    BlockSieve sieve;
-    for (std::size_t block = 0; block < block_count(range); ++block) {
-        count += static_cast<std::int64_t>(count_bits(sieve_block(range, block, sieve)));
-    }
+    std::array<BlockSieve, 2> sieves;
+    std::array<std::size_t, 2> found{};
+    run_in_order(
+        workers, block_count(range),
+        [&](std::size_t block, unsigned w) { found[w] = count_bits(sieve_block(range, block, sieves[w])); },
+        [&](std::size_t, unsigned w) {
+            count += static_cast<std::int64_t>(found[w]);
+            return true;
+        });
     return count;
 }
 
@@ -125,7 +134,7 @@ std::int64_t count_primes(int x, int y, unsigned workers) {
         return 0;
     }
     if (counts_faster_by_sieve(low, high)) {
-        return count_primes_by_sieve(x, y);
+        return count_primes_by_sieve(x, y, workers);
     }
     const auto below = static_cast<std::uint32_t>(low - 1);
     std::uint32_t below_count = 0;

@@ -9,7 +9,7 @@
 namespace sosu::engine {
 
 /// Whether [low, high] is cheaper to count with the sieve: its cost grows with the width,
-/// Lucy's with high^(3/4). Measured at high = 2^31, the two cost the same near a width of 2^24.
+/// Lucy's with high^(3/4): the two cost the same near a width of 2^26 at high = 2^31.
 bool counts_faster_by_sieve(std::int64_t low, std::int64_t high);
 
 /// The number of primes up to n, n < 2^32, by Lucy's method.
@@ -19,7 +19,8 @@ std::uint32_t prime_pi(std::uint32_t n);
 /// ends are counted side by side.
 std::int64_t count_primes(int x, int y, unsigned workers);
 
-/// The same as count_primes, always with the sieve: the check of the counting method.
-std::int64_t count_primes_by_sieve(int x, int y);
+/// The same as count_primes, always with the sieve, its blocks shared by the `workers`; also
+/// the check of the counting method.
+std::int64_t count_primes_by_sieve(int x, int y, unsigned workers);
 
 }  // namespace sosu::engine

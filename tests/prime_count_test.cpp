@@ -44,7 +44,7 @@ TEST(PrimeCount, EveryRangeNearZero) {
         for (int y = x - 3; y <= 120; ++y) {
             const auto expected = static_cast<std::int64_t>(sosu::testing::reference_primes(x, y).size());
             ASSERT_EQ(count_primes(x, y, 1), expected) << x << " to " << y;
-            ASSERT_EQ(count_primes_by_sieve(x, y), expected) << x << " to " << y;
+            ASSERT_EQ(count_primes_by_sieve(x, y, 1), expected) << x << " to " << y;
         }
     }
 }
@@ -65,13 +65,14 @@ TEST(PrimeCount, RandomRangesAgreeWithTheSieve) {
         ranges.push_back(range_of(INT_MIN, -1, std::int64_t{3} << 30));   // crossing 0
         ranges.push_back(range_of(1, INT_MAX, std::int64_t{1} << 26));    // anywhere, some wide
     }
-    ranges.push_back({INT_MAX - (1 << 25), INT_MAX});
-    ranges.push_back({1000000000, 1000000000 + (1 << 26)});
+    ranges.push_back({INT_MAX - (1 << 28), INT_MAX});  // Lucy's method for both ends
+    ranges.push_back({1000000000, 1000000000 + (1 << 28)});
     for (auto [x, y] : ranges) {
         SCOPED_TRACE(std::to_string(x) + " to " + std::to_string(y));
-        const std::int64_t by_sieve = count_primes_by_sieve(x, y);
+        const std::int64_t by_sieve = count_primes_by_sieve(x, y, 1);
         EXPECT_EQ(count_primes(x, y, 1), by_sieve);
         EXPECT_EQ(count_primes(x, y, 2), by_sieve);
+        EXPECT_EQ(count_primes_by_sieve(x, y, 2), by_sieve);
 #ifdef SOSU_HAVE_PRIMECOUNT
         if (y >= 2) {
             EXPECT_EQ(primecount_pi(y) - primecount_pi(std::max(x, 2) - 1), by_sieve) << "primecount";
@@ -84,7 +85,7 @@ TEST(PrimeCount, WholeRanges) {
     EXPECT_EQ(count_primes(INT_MIN, INT_MAX, 2), 105097565);
     EXPECT_EQ(count_primes(INT_MIN, INT_MAX, 1), 105097565);
     EXPECT_EQ(count_primes(1, 1000000000, 2), 50847534);
-    EXPECT_EQ(count_primes_by_sieve(INT_MIN, INT_MAX), 105097565);
+    EXPECT_EQ(count_primes_by_sieve(INT_MIN, INT_MAX, 2), 105097565);
     EXPECT_EQ(count_primes(INT_MAX, INT_MIN, 2), 0);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // How many primes a range holds, without listing them: pi(y) - pi(x - 1) by Lucy's method for
 // wide ranges, a pass of the sieve for narrow ones, where it is cheaper.
-// Run time: O(y^(3/4) / log y), or O(w log log y) for a width w under the crossover /
-// Memory: O(sqrt(y)).
+// Run time: O(y^(3/4)) by Lucy's method, O(w log log y) by the sieve for a width w / Memory: O(sqrt(y)).
 
 #include <cstdint>
 

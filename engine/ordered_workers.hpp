@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -37,7 +38,7 @@ void run_in_order(unsigned workers, std::size_t chunks, Prepare prepare, HandOn 
         }
         turn_changed.notify_all();
     };
-    auto work = [&](unsigned worker, unsigned stride) {
+    auto work_through = [&](unsigned worker, unsigned stride) {
         for (std::size_t i = worker; i < chunks; i += stride) {
             {
                 const std::lock_guard lock(turn_mutex);
@@ -60,6 +61,22 @@ void run_in_order(unsigned workers, std::size_t chunks, Prepare prepare, HandOn 
             }
         }
     };
+    // An exception (std::bad_alloc) in either worker stops both and is thrown again to the
+    // caller once the second thread has been joined: none may escape a thread.
+    std::exception_ptr failure;
+    auto work = [&](unsigned worker, unsigned stride) {
+        try {
+            work_through(worker, stride);
+        } catch (...) {
+            {
+                const std::lock_guard lock(turn_mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+            }
+            pass_turn(stopped);
+        }
+    };
     std::thread second;
     if (chunks > 1 && workers >= 2) {
         try {
@@ -70,10 +87,13 @@ void run_in_order(unsigned workers, std::size_t chunks, Prepare prepare, HandOn 
     }
     if (!second.joinable()) {
         work(0, 1);
-        return;
+    } else {
+        work(0, 2);
+        second.join();
     }
-    work(0, 2);
-    second.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace sosu::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -138,17 +139,35 @@ std::int64_t count_primes(int x, int y, unsigned workers) {
     }
     const auto below = static_cast<std::uint32_t>(low - 1);
     std::uint32_t below_count = 0;
+    std::exception_ptr failure;  // none may escape the thread: thrown again after the join
     std::thread second;
     if (workers >= 2 && below >= 2) {
         try {
-            second = std::thread([&] { below_count = prime_pi(below); });
+            second = std::thread([&] {
+                try {
+                    below_count = prime_pi(below);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
         } catch (const std::system_error&) {
             // No thread to be had: both ends on this one.
         }
     }
-    const std::uint32_t up_to = prime_pi(static_cast<std::uint32_t>(high));
+    std::uint32_t up_to = 0;
+    try {
+        up_to = prime_pi(static_cast<std::uint32_t>(high));
+    } catch (...) {
+        if (second.joinable()) {
+            second.join();
+        }
+        throw;
+    }
     if (second.joinable()) {
         second.join();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     } else {
         below_count = prime_pi(below);
     }

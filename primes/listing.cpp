@@ -41,6 +41,7 @@ void format_into(Worker& worker, std::span<const std::uint8_t> bits, std::uint64
     const std::size_t room = engine::lines_room(engine::count_bits(bits), high);
     if (room > worker.room) {
         worker.lines.reset();  // the old room goes before the new one is taken
+        worker.room = 0;
         worker.lines = std::make_unique_for_overwrite<char[]>(room);
         worker.room = room;
     }

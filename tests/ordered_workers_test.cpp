@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -51,6 +52,28 @@ TEST_P(OrderedWorkers, StopsWhenAChunkIsRefused) {
     ASSERT_EQ(handed.size(), 11U);
     EXPECT_EQ(handed.back(), 10U);
     EXPECT_LE(prepared, 13U);  // at most one more chunk a worker once the turn has stopped
+}
+
+// A failure in either worker's thread (std::bad_alloc in the program) reaches the caller,
+// and nothing after the failed chunk is handed on.
+TEST_P(OrderedWorkers, AnExceptionInEitherWorkerReachesTheCallerAndStopsTheRest) {
+    for (std::size_t failing : {4U, 5U}) {
+        std::vector<std::size_t> handed;
+        EXPECT_THROW(run_in_order(
+                         GetParam(), 1000,
+                         [&](std::size_t i, unsigned) {
+                             if (i == failing) {
+                                 throw std::bad_alloc();
+                             }
+                         },
+                         [&](std::size_t i, unsigned) {
+                             handed.push_back(i);
+                             return true;
+                         }),
+                     std::bad_alloc);
+        ASSERT_FALSE(handed.empty());
+        EXPECT_LT(handed.back(), failing);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, OrderedWorkers, ::testing::Values(1U, 2U));

@@ -61,11 +61,11 @@ private:
 };
 
 /// Writes the listing into the part file and renames it onto `name`.
-bool write_and_rename(PartFile& part, const std::string& name, std::span<const int> num) {
+bool write_and_rename(PartFile& part, const std::string& name, const Listing& listing) {
     bool written = false;
     {
         platform::TextOutput file(part.fd());
-        write_listing(file, num);
+        write_listing(file, listing);
         written = file.flush();
     }
     return written && part.close_and_rename(name);
@@ -73,7 +73,7 @@ bool write_and_rename(PartFile& part, const std::string& name, std::span<const i
 
 /// Writes the listing into a file under a name of its own beside `name`, and renames that onto
 /// `name` once it is complete: whatever happens, a file under `name` holds a whole listing.
-bool write_result_file(const std::string& name, std::span<const int> num) {
+bool write_result_file(const std::string& name, const Listing& listing) {
     // What stands under the name is looked at before the long write, not after it.
     if (!platform::may_replace(name)) {
         return false;
@@ -87,7 +87,7 @@ bool write_result_file(const std::string& name, std::span<const int> num) {
         const platform::NewFile created = platform::create_new_file(part_file_name);
         if (created.fd >= 0) {
             PartFile part(created.fd, part_file_name);
-            return write_and_rename(part, name, num);
+            return write_and_rename(part, name, listing);
         }
         if (!created.name_taken) {
             return false;
@@ -98,7 +98,7 @@ bool write_result_file(const std::string& name, std::span<const int> num) {
 
 }  // namespace
 
-bool offer_result_file(dialogue::Console& console, std::span<const int> num) {
+bool offer_result_file(dialogue::Console& console, const Listing& listing) {
     const std::optional<int> b = ask(console, texts::file_prompt);
     if (!b) {
         return false;
@@ -111,7 +111,7 @@ bool offer_result_file(dialogue::Console& console, std::span<const int> num) {
     dialogue::say(console, texts::fill(texts::name_line, str));
     // The user learns the name before the write, which may take long or be cut short.
     console.out.flush();
-    if (!write_result_file(str, num)) {
+    if (!write_result_file(str, listing)) {
         dialogue::say(console, texts::failure_notice);
     }
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <vector>
 
 namespace sosu::dialogue {
 
@@ -29,7 +29,8 @@ private:
     bool refill();
 
     int fd_;
-    std::array<char, 1 << 16> block_{};
+    // On the heap: a stack may be much smaller than a block (`ulimit -s 64`).
+    std::vector<char> block_ = std::vector<char>(std::size_t{1} << 16);
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

@@ -1,16 +1,42 @@
 // sosu: lists the prime numbers in a range of integers typed at the console.
 
+#include <new>
+
 #include "dialogue/console.hpp"
 #include "dialogue/program_loop.hpp"
+#include "dialogue/texts.hpp"
 #include "platform/console_encoding.hpp"
+#include "platform/interrupts.hpp"
 #include "platform/standard_streams.hpp"
 
-int main() {
+namespace {
+
+int run() {
     namespace platform = sosu::platform;
-    platform::prepare_standard_streams();
     sosu::dialogue::InputBuffer in(platform::standard_input);
     platform::TextOutput out(platform::standard_output,
                              platform::console_transcoder(platform::standard_output));
     sosu::dialogue::Console console{in, out};
-    return sosu::dialogue::run_program(console);
+    try {
+        return sosu::dialogue::run_program(console);
+    } catch (const std::bad_alloc&) {
+        // Out of memory, the program ends as it ends at the end of the input. Whatever it was
+        // writing has been taken back on the way here.
+        sosu::dialogue::say(console, sosu::texts::end_notice);
+        out.flush();
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main() {
+    namespace platform = sosu::platform;
+    platform::ignore_file_size_signal();
+    platform::prepare_standard_streams();
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        return 1;  // not even the console could be set up
+    }
 }

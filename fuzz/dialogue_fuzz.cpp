@@ -103,6 +103,8 @@ void check_output(const std::string& output) {
     for (std::size_t i = 0; i + 1 < split.pieces.size(); ++i) {
         fuzz::require(split.pieces[i].text != texts::end_notice, "one end notice only");
     }
+    // The count line comes from a count of its own (Lucy's method, or the sieve for narrow
+    // ranges), the lines from the sieve block by block: they must agree.
     fuzz::require(testing::listings_complete(split.pieces), "every listing is whole");
 
     const std::map<std::string, std::string> expected = files_shown(split.pieces);

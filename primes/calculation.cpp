@@ -1,9 +1,10 @@
 #include "primes/calculation.hpp"
 
 #include "dialogue/texts.hpp"
+#include "engine/ordered_workers.hpp"
+#include "engine/prime_count.hpp"
 #include "primes/listing.hpp"
 #include "primes/result_file.hpp"
-#include "primes/search.hpp"
 
 namespace sosu::primes {
 
@@ -17,9 +18,11 @@ bool run_calculation(dialogue::Console& console) {
     if (!y) {
         return false;
     }
-    const PrimeList num = find_primes(*x, *y);
-    write_listing(console.out, num);
-    return offer_result_file(console, num);
+    // The count line heads the listing, so the count comes first, without the primes.
+    const std::int64_t count = engine::count_primes(*x, *y, engine::worker_count());
+    const Listing listing{texts::fill(texts::count_line, count), *x, *y};
+    write_listing(console.out, listing);
+    return offer_result_file(console, listing);
 }
 
 }  // namespace sosu::primes

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <span>
-
 #include "dialogue/console.hpp"
+#include "primes/listing.hpp"
 
 namespace sosu::primes {
 
-/// Offers to write the count and `num` to a file named after the current time, and writes it
+/// Offers to write the listing to a file named after the current time, and writes it
 /// on the answer 0. False when the input ended at the prompt.
-bool offer_result_file(dialogue::Console& console, std::span<const int> num);
+bool offer_result_file(dialogue::Console& console, const Listing& listing);
 
 }  // namespace sosu::primes

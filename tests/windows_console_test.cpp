@@ -48,20 +48,25 @@ TEST(WindowsConsole, CtrlZEndsTheInputAtAnyRead) {
     }
 }
 
-/// The program run by cmd after chcp `code_page`, in the directory `directory`.
+/// A Unix path as Wine's drive Z:, the Unix root, names it.
+std::string on_drive_z(const std::string& path) {
+    std::string windows_path = "Z:" + path;
+    for (char& c : windows_path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return windows_path;
+}
+
+/// The program run by cmd after chcp `code_page`, in `directory`: the suite's command is the
+/// executable after the Wine loader (and whatever starts that), and cmd takes its place.
 std::vector<std::string> under_code_page(int code_page, const std::string& directory) {
-    const std::vector<std::string>& program = program_command();
-    std::string executable = "Z:" + program.at(1);  // Wine's drive Z: is the Unix root
-    for (char& c : executable) {
-        c = c == '/' ? '\\' : c;
-    }
-    std::string windows_directory = "Z:" + directory;
-    for (char& c : windows_directory) {
-        c = c == '/' ? '\\' : c;
-    }
-    return {program.at(0), "cmd", "/c",
-            "cd /d " + windows_directory + " & chcp " + std::to_string(code_page) + " & " +
-                executable};
+    std::vector<std::string> command = program_command();
+    const std::string executable = on_drive_z(command.back());
+    command.pop_back();
+    command.insert(command.end(), {"cmd", "/c",
+                                   "cd /d " + on_drive_z(directory) + " & chcp " +
+                                       std::to_string(code_page) + " & " + executable});
+    return command;
 }
 
 /// What the console shows of a text of the table: its Japanese, every line end CR LF.

@@ -1,5 +1,5 @@
 #pragma once
-// The plain trial division that the search must agree with.
+// The plain trial division and plain sieve that the sieve and the count must agree with.
 
 #include <algorithm>
 #include <cstdint>

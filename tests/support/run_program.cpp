@@ -1,12 +1,16 @@
 #include "tests/support/run_program.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
+#include <mutex>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -74,6 +78,41 @@ void redirect_output(const RunSetup& setup) {
     }
 }
 
+/// Everything readable from `fd` until its end; a pseudo-terminal ends with EIO. Only the last
+/// `tail` bytes are kept when a tail is given; `read` is told of each block taken.
+std::string read_all(int fd, std::optional<std::size_t> tail = std::nullopt,
+                     const std::function<void(const std::string&)>& read = {}) {
+    std::string out;
+    std::vector<char> block(1 << 16);
+    for (;;) {
+        ssize_t got = ::read(fd, block.data(), block.size());
+        if (got <= 0) {
+            return out;
+        }
+        out.append(block.data(), static_cast<std::size_t>(got));
+        if (tail && out.size() > 2 * *tail) {
+            out.erase(0, out.size() - *tail);
+        }
+        if (read) {
+            read(out);
+        }
+    }
+}
+
+/// Gives the child every signal's default action and an empty signal mask, as a shell gives a
+/// program it starts: the suite's own handling (SIGPIPE ignored, gtest's) is not the program's.
+void default_signals() {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        sigaction(signal_number, &default_action, nullptr);  // fails harmlessly for some
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 /// Starts `program` on a new pseudo-terminal of 200 columns in raw mode, `terminal` its
 /// controlling side. Ctrl-Z is no suspend character there: Wine turns ISIG back on.
 pid_t start_in_terminal(const std::vector<std::string>& program, const Environment& environment,
@@ -92,22 +131,16 @@ pid_t start_in_terminal(const std::vector<std::string>& program, const Environme
         for (const auto& [name, value] : environment) {
             setenv(name.c_str(), value.c_str(), 1);
         }
+        default_signals();
         exec_program(program);
     }
     return child;
 }
 
-/// Everything readable from `fd` until its end; a pseudo-terminal ends with EIO.
-std::string read_all(int fd) {
-    std::string out;
-    char block[1 << 16];
-    for (;;) {
-        ssize_t got = read(fd, block, sizeof block);
-        if (got <= 0) {
-            return out;
-        }
-        out.append(block, static_cast<std::size_t>(got));
-    }
+/// Whether `output` ends with `text`.
+bool ends_with(const std::string& output, const std::string& text) {
+    return output.size() >= text.size() &&
+           output.compare(output.size() - text.size(), text.size(), text) == 0;
 }
 
 }  // namespace
@@ -150,18 +183,24 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
             close(fd);
         }
         redirect_output(setup);
-        // The suite ignores SIGPIPE for its own writes; the program gets the default back.
-        signal(SIGPIPE, SIG_DFL);
+        default_signals();
         if (chdir(setup.directory.c_str()) != 0) {
             _exit(126);
         }
         if (setup.directory_removed && rmdir(setup.directory.c_str()) != 0) {
             _exit(126);
         }
-        if (setup.file_size_limit) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{*setup.file_size_limit, *setup.file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
+        for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, setup.file_size_limit},
+                                              std::pair{RLIMIT_STACK, setup.stack_limit},
+                                              std::pair{RLIMIT_AS, setup.memory_limit}}) {
+            if (value) {
+                rlimit limit{*value, *value};
+                setrlimit(resource, &limit);
+            }
+        }
+        if (setup.user && (setgroups(0, nullptr) != 0 || setgid(setup.user->group_id) != 0 ||
+                           setuid(setup.user->user_id) != 0)) {
+            _exit(126);
         }
         std::vector<std::string> parts = command();
         parts.insert(parts.end(), setup.arguments.begin(), setup.arguments.end());
@@ -172,12 +211,68 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     // Feed the answers while the output is read, so that neither side can block the other.
     signal(SIGPIPE, SIG_IGN);
     Outcome run;
+
+    // The held input waits for the output to reach the point it is held at, or to end.
+    std::mutex shown_mutex;
+    std::condition_variable shown_changed;
+    bool shown = setup.held_until_shown.empty();
+    auto mark_shown = [&] {
+        {
+            const std::lock_guard lock(shown_mutex);
+            shown = true;
+        }
+        shown_changed.notify_all();
+    };
     std::thread feeder([&] {
         run.input_taken = write_all(to_program[1], input);
+        if (!setup.held_input.empty() || setup.release) {
+            {
+                std::unique_lock lock(shown_mutex);
+                shown_changed.wait(lock, [&] { return shown; });
+            }
+            if (setup.release) {
+                setup.release();
+            }
+            run.input_taken += write_all(to_program[1], setup.held_input);
+        }
         close(to_program[1]);
     });
-    run.output = read_all(from_program[0]);
+
+    // Sends the signal when its moment comes, and kills a program that runs too long. It ends
+    // before the child is reaped, so that its pid is never another process's.
+    std::atomic<bool> ended = false;
+    std::thread watcher([&] {
+        if (!setup.send_signal_when && !setup.time_limit) {
+            return;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        bool signalled = false;
+        while (!ended.load()) {
+            if (!signalled && setup.send_signal_when && setup.send_signal_when()) {
+                kill(child, setup.signal);
+                signalled = true;
+            }
+            if (setup.time_limit && std::chrono::steady_clock::now() > started + *setup.time_limit) {
+                run.timed_out = true;
+                kill(child, SIGKILL);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+
+    run.output = read_all(from_program[0], setup.output_tail, [&](const std::string& output) {
+        if (!shown && ends_with(output, setup.held_until_shown)) {
+            mark_shown();
+        }
+    });
     close(from_program[0]);
+    mark_shown();
+    siginfo_t ending{};
+    while (waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOWAIT) != 0) {
+    }
+    ended.store(true);
+    watcher.join();
     feeder.join();
     wait_for(child, run);
     return run;

@@ -1,8 +1,10 @@
 #pragma once
 // Runs the built program as a user would: answers piped in, everything it writes captured.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +36,38 @@ struct RunSetup {
 
     std::filesystem::path directory;  ///< the working directory
     bool directory_removed = false;   ///< remove `directory` once the program stands in it
-    std::optional<std::uint64_t> file_size_limit;  ///< RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<std::uint64_t> file_size_limit;  ///< RLIMIT_FSIZE
+    std::optional<std::uint64_t> stack_limit;      ///< RLIMIT_STACK, in bytes
+    std::optional<std::uint64_t> memory_limit;     ///< RLIMIT_AS, in bytes
     /// Standard output goes to this file (created or emptied, or a device such as /dev/full)
     /// instead of being captured.
     std::optional<std::filesystem::path> output_file;
     bool output_unread = false;  ///< standard output is a pipe that nobody reads any more
-    std::vector<std::string> arguments;  ///< given to the program after its command
+    /// Only the last this many bytes of the output are kept, for listings too long to hold.
+    std::optional<std::size_t> output_tail;
+
+    /// The user (and group) the program runs as, when the suite runs as root.
+    struct User {
+        unsigned user_id;
+        unsigned group_id;
+    };
+    std::optional<User> user;
+
+    /// Sent to the program once `send_signal_when` gives true (asked every few milliseconds).
+    int signal = 0;
+    std::function<bool()> send_signal_when;
+
+    /// The program is killed once it has run this long: a hang fails its test, not the suite.
+    std::optional<std::chrono::milliseconds> time_limit;
+
+    /// The input held back until the output so far ends with `held_until_shown`; then
+    /// `release` is called, and `held_input` fed once it returns.
+    std::string held_input;
+    std::string held_until_shown;
+    std::function<void()> release;
+
+    /// Given to the program after its command.
+    std::vector<std::string> arguments;
 };
 
 struct Outcome {
@@ -47,10 +75,11 @@ struct Outcome {
     int exit_status = -1;   ///< -1 when the program did not exit normally
     int end_signal = 0;     ///< the signal that ended the program, if one did
     std::size_t input_taken = 0;  ///< bytes of the input written before the program stopped reading
+    bool timed_out = false;  ///< the program was killed at the time limit
 };
 
-/// Runs the program in `setup.directory` with `input` on a pipe as standard input. SIGPIPE has
-/// its default action in the program, as under a shell.
+/// Runs the program in `setup.directory` with `input` on a pipe as standard input. Every signal
+/// has its default action in the program and none is blocked, as under a shell.
 Outcome run_program(std::string_view input, const RunSetup& setup);
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

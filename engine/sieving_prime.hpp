@@ -2,12 +2,13 @@
 // A prime that strikes its multiples out of the sieve, segment after segment. Its multiples
 // coprime to 30, p * (30 c + r), come in cycles of eight: cycle c lies in the p bytes from
 // byte p * c on, each multiple at the same place within its cycle.
+// Run time: O(segment / p) a prime and segment, O(1) a prime to skip one / Memory: O(1) a prime.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace sosu::primes {
+namespace sosu::engine {
 
 struct SievingPrime {
     std::uint32_t prime;
@@ -23,7 +24,12 @@ void start_striking(std::span<SievingPrime> primes, std::uint64_t first_byte);
 /// follows.
 void strike(std::span<std::uint8_t> segment, std::span<SievingPrime> primes);
 
-/// The primes from 23 to sqrt(`high`): the ones beyond the presieve.
+/// Moves each prime, which has struck the segment before, on past one more segment of
+/// `bytes` bytes without striking it: that segment is another worker's. `skips[i]` is
+/// `bytes` modulo the prime of `primes[i]`, so that no division is needed here.
+void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t> skips, std::int32_t bytes);
+
+/// The primes from 167 to sqrt(`high`): the ones beyond the presieve.
 std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high);
 
-}  // namespace sosu::primes
+}  // namespace sosu::engine

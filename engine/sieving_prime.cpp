@@ -1,13 +1,13 @@
-#include "primes/sieving_prime.hpp"
+#include "engine/sieving_prime.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "primes/presieve.hpp"
-#include "primes/wheel.hpp"
+#include "engine/presieve.hpp"
+#include "engine/wheel.hpp"
 
-namespace sosu::primes {
+namespace sosu::engine {
 namespace {
 
 using wheel::residues;
@@ -123,6 +123,37 @@ void strike(std::span<std::uint8_t> segment, std::span<SievingPrime> primes) {
     }
 }
 
+void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t> skips, std::int32_t bytes) {
+    for (std::size_t i = 0; i < primes.size(); ++i) {
+        SievingPrime& striking = primes[i];
+        const auto p = static_cast<std::int32_t>(striking.prime);
+        std::int32_t cycle = striking.cycle - bytes;
+        if (striking.next < 8 && cycle + place_in_cycle(striking.prime, striking.next) >= 0) {
+            striking.cycle = cycle;  // its next multiple lies beyond the skipped segment
+            continue;
+        }
+        // Whole cycles forward, then back to the cycle that starts in (-p, 0]: its multiples
+        // from the first one at or after 0 are the ones still to strike.
+        cycle = striking.cycle - static_cast<std::int32_t>(skips[i]);
+        while (cycle > 0) {
+            cycle -= p;
+        }
+        while (cycle <= -p) {
+            cycle += p;
+        }
+        unsigned next = 0;
+        while (next < 8 && cycle + place_in_cycle(striking.prime, next) < 0) {
+            ++next;
+        }
+        if (next == 8) {
+            next = 0;
+            cycle += p;
+        }
+        striking.cycle = cycle;
+        striking.next = next;
+    }
+}
+
 std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high) {
     auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(high)));
     while (static_cast<std::int64_t>(root) * root > high) {
@@ -133,7 +164,7 @@ std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high) {
     }
     std::vector<bool> composite(root + 1);
     std::vector<std::uint32_t> primes;
-    const std::uint32_t first = std::end(presieved_primes)[-1] + 1;
+    const std::uint32_t first = largest_presieved_prime + 1;
     for (std::uint32_t n = 2; n <= root; ++n) {
         if (composite[n]) {
             continue;
@@ -148,4 +179,4 @@ std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high) {
     return primes;
 }
 
-}  // namespace sosu::primes
+}  // namespace sosu::engine

@@ -1,11 +1,12 @@
 #pragma once
 // The sieve keeps one bit for each number coprime to 30: a byte holds the eight such numbers
 // of a span of 30, so multiples of 2, 3 and 5 take no room and no work.
+// Run time: O(1) / Memory: O(1), constants only.
 
 #include <array>
 #include <cstdint>
 
-namespace sosu::primes::wheel {
+namespace sosu::engine::wheel {
 
 /// Numbers per sieve byte.
 inline constexpr std::uint32_t span = 30;
@@ -22,4 +23,4 @@ constexpr unsigned bit_of(std::uint32_t r) {
     return bit;
 }
 
-}  // namespace sosu::primes::wheel
+}  // namespace sosu::engine::wheel

@@ -1,0 +1,81 @@
+// The pieces of a listing timed alone: the count, the sieve and the formatting. Buffers are
+// made before the timed loops, which allocate nothing.
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/decimal_lines.hpp"
+#include "engine/prime_count.hpp"
+#include "engine/segment_sieve.hpp"
+
+namespace {
+
+using namespace sosu::engine;
+
+// The count line's count: narrow ranges by the sieve, the others by two calls of Lucy's method.
+void count(benchmark::State& state) {
+    const auto x = static_cast<int>(state.range(0));
+    const auto y = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(count_primes(x, y, 1));
+    }
+}
+BENCHMARK(count)
+    ->Args({1000000000, 1000001000})   // narrow
+    ->Args({INT_MAX - 999999, INT_MAX})
+    ->Args({1000000000, 1000000000 + (1 << 24)})
+    ->Args({INT_MAX - (1 << 26), INT_MAX})
+    ->Args({1, 1000000000})           // mid
+    ->Args({INT_MIN, INT_MAX})        // whole
+    ->Unit(benchmark::kMillisecond);
+
+void pi_by_lucy(benchmark::State& state) {
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prime_pi(n));
+    }
+}
+BENCHMARK(pi_by_lucy)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
+
+// The sieve alone, one worker, block after block: its bits are counted, not formatted.
+void sieve(benchmark::State& state) {
+    const SieveRange range = plan_sieve(7, state.range(0));
+    BlockSieve blocks;
+    blocks.bits.reserve(block_bytes);
+    blocks.striking.reserve(range.primes.size());
+    for (auto _ : state) {
+        std::size_t primes = 0;
+        for (std::size_t block = 0; block < block_count(range); ++block) {
+            primes += count_bits(sieve_block(range, block, blocks));
+        }
+        benchmark::DoNotOptimize(primes);
+    }
+}
+BENCHMARK(sieve)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
+
+// The formatting alone: the blocks of the range sieved once, their lines made again and again.
+void format(benchmark::State& state) {
+    const SieveRange range = plan_sieve(7, state.range(0));
+    BlockSieve blocks;
+    std::vector<std::vector<std::uint8_t>> bits;
+    std::size_t most = 0;
+    for (std::size_t block = 0; block < block_count(range); ++block) {
+        const std::span<const std::uint8_t> block_bits = sieve_block(range, block, blocks);
+        bits.emplace_back(block_bits.begin(), block_bits.end());
+        most = std::max(most, count_bits(block_bits));
+    }
+    const auto lines = std::make_unique_for_overwrite<char[]>(lines_room(most, INT_MAX));
+    for (auto _ : state) {
+        for (std::size_t block = 0; block < bits.size(); ++block) {
+            benchmark::DoNotOptimize(format_primes(bits[block], block_first_byte(range, block), lines.get()));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count_primes(7, static_cast<int>(state.range(0)), 1));
+}
+BENCHMARK(format)->Arg(1000000)->Arg(1000000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// The sieve of a range, one block at a time: a segmented sieve of Eratosthenes on the wheel of
+// 30, whose blocks can be sieved by two workers taking turns, each block on its own.
+// Run time: O(n log log n) for n numbers / Memory: O(sqrt(high) / log(high)) primes and one block.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/sieving_prime.hpp"
+
+namespace sosu::engine {
+
+/// Sieve bytes in a block: 128 KiB, the size that measured fastest; it stays in the second-level
+/// cache while its primes strike it.
+inline constexpr std::size_t block_bytes = std::size_t{128} << 10;
+
+/// A range [low, high], 7 <= low <= high <= 2^31 - 1, cut into blocks of the sieve: the primes
+/// 2, 3 and 5 have no bits and are the caller's.
+struct SieveRange {
+    std::int64_t low;
+    std::int64_t high;
+    std::uint64_t first_byte;             ///< the sieve byte of low
+    std::size_t bytes;                    ///< sieve bytes from low's to high's
+    std::vector<std::uint32_t> primes;    ///< the primes that strike, ordered for strike()
+    std::size_t small_primes;             ///< how many of them, from the first, are small
+    std::vector<std::uint32_t> skips;     ///< block_bytes modulo each of them
+};
+
+/// One worker's sieve: its block's bits and its primes' places.
+struct BlockSieve {
+    std::vector<std::uint8_t> bits;
+    std::vector<SievingPrime> striking;
+    std::size_t next_block = 0;  ///< the block the primes' places stand at
+    bool started = false;
+};
+
+SieveRange plan_sieve(std::int64_t low, std::int64_t high);
+
+/// How many blocks the range takes.
+std::size_t block_count(const SieveRange& range);
+
+/// The sieve byte where block `block` starts.
+std::uint64_t block_first_byte(const SieveRange& range, std::size_t block);
+
+/// Sieves block `block` of `range` in `sieve` and gives its bits: one for each number coprime to
+/// 30 from the block's first byte on, set where the number is a prime of the range, as whole
+/// 64-bit words (the last filled up with zeros). Cheapest when each call asks for a block after
+/// the one before: the primes then skip forward without a division.
+std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t block, BlockSieve& sieve);
+
+/// How many primes `bits` holds; its size is a multiple of eight.
+std::size_t count_bits(std::span<const std::uint8_t> bits);
+
+}  // namespace sosu::engine

@@ -1,0 +1,47 @@
+#include "platform/interrupts.hpp"
+
+#include <atomic>
+#include <windows.h>
+
+namespace sosu::platform {
+namespace {
+
+// The one piece of state the console's control handler, which runs on a thread of its own,
+// may reach: the name of the file to remove, read only while `watching` is set.
+wchar_t watched_name[MAX_PATH];
+std::atomic<bool> watching = false;
+
+BOOL WINAPI remove_on_interrupt(DWORD event) {
+    // Ctrl-C, Ctrl-Break, and the console window closed: the hang-up of this platform.
+    const bool ending = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ||
+                        event == CTRL_CLOSE_EVENT;
+    if (ending && watching.load()) {
+        // The file was opened to be deleted while open: it goes once the process ends.
+        ::DeleteFileW(watched_name);
+    }
+    return FALSE;  // the next handler, the system's own, ends the program as before
+}
+
+}  // namespace
+
+// Windows has no file size signal: a write beyond a limit simply fails.
+void ignore_file_size_signal() {}
+
+RemovalOnInterrupt::RemovalOnInterrupt(const std::string& name) {
+    // The program's names are ASCII: each char is a UTF-16 unit of the same value.
+    if (name.size() < MAX_PATH) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            watched_name[i] = static_cast<unsigned char>(name[i]);
+        }
+        watched_name[name.size()] = L'\0';
+        watching.store(true);
+    }
+    ::SetConsoleCtrlHandler(remove_on_interrupt, TRUE);
+}
+
+RemovalOnInterrupt::~RemovalOnInterrupt() {
+    ::SetConsoleCtrlHandler(remove_on_interrupt, FALSE);
+    watching.store(false);
+}
+
+}  // namespace sosu::platform

@@ -1,0 +1,66 @@
+#pragma once
+// Looking at result files from outside the program: the names it may take, the name it showed,
+// and how far a file being written has grown.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "dialogue/texts.hpp"
+#include "tests/support/transcript.hpp"
+
+namespace sosu::testing {
+
+inline std::int64_t seconds_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+/// Names that the program may take for its file over the next minute.
+inline std::vector<std::string> names_of_the_coming_minute() {
+    std::vector<std::string> names;
+    for (std::int64_t t = seconds_now(); t < seconds_now() + 60; ++t) {
+        names.push_back(std::to_string(t));
+    }
+    return names;
+}
+
+/// The name on the first line after a file prompt that is a name (a line of digits); empty
+/// when there is none.
+inline std::string name_shown(const std::string& output) {
+    const std::string prompt = shown(texts::file_prompt);
+    for (std::size_t at = output.find(prompt); at != std::string::npos;
+         at = output.find(prompt, at + 1)) {
+        const std::size_t start = at + prompt.size();
+        const std::size_t end = output.find_first_not_of("0123456789", start);
+        if (end != std::string::npos && end > start && output.compare(end, 2, "\r\n") == 0) {
+            return output.substr(start, end - start);
+        }
+    }
+    return {};
+}
+
+/// The size of the largest file in `directory`, whatever its name.
+inline std::uintmax_t largest_file(const std::filesystem::path& directory) {
+    std::uintmax_t largest = 0;
+    std::error_code gone;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, gone)) {
+        largest = std::max(largest, entry.file_size(gone));
+    }
+    return largest;
+}
+
+/// Whether `output` ends with the file prompt and then the line of `name`: the program was
+/// stopped after it showed the name.
+inline bool ends_with_name(const std::string& output, const std::string& name) {
+    const std::string end = shown(texts::file_prompt) + shown(texts::name_line, name);
+    return output.size() >= end.size() &&
+           output.compare(output.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace sosu::testing

@@ -42,6 +42,15 @@ std::uint32_t divide(std::uint32_t a, Divisor d) {
     return static_cast<std::uint32_t>((high + (low >> 32)) >> 32);
 }
 
+/// How many of 2, 3 and 5, which have no bits in the sieve, lie in [low, high].
+std::int64_t count_unwheeled(std::int64_t low, std::int64_t high) {
+    std::int64_t count = 0;
+    for (std::int64_t prime : {2, 3, 5}) {
+        count += low <= prime && prime <= high ? 1 : 0;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::uint32_t prime_pi(std::uint32_t n) {
@@ -107,10 +116,7 @@ std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
     if (low > high) {
         return 0;
     }
-    std::int64_t count = 0;
-    for (std::int64_t prime : {2, 3, 5}) {
-        count += low <= prime && prime <= high ? 1 : 0;
-    }
+    std::int64_t count = count_unwheeled(low, high);
     const std::int64_t wheel_low = std::max<std::int64_t>(low, 7);
     if (wheel_low > high) {
         return count;
@@ -126,6 +132,21 @@ std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
             return true;
         });
     return count;
+}
+
+RangeCount count_and_keep(int x, int y, unsigned workers) {
+    const std::int64_t low = std::max(x, 2);
+    const std::int64_t high = y;
+    if (low > high) {
+        return {};
+    }
+    const std::int64_t wheel_low = std::max<std::int64_t>(low, 7);
+    if (wheel_low <= high && fits_kept(wheel_low, high)) {
+        RangeCount counted{count_unwheeled(low, high), keep_sieve(wheel_low, high, workers)};
+        counted.count += static_cast<std::int64_t>(count_bits(counted.kept.bits));
+        return counted;
+    }
+    return {count_primes(x, y, workers), {}};
 }
 
 std::int64_t count_primes(int x, int y, unsigned workers) {

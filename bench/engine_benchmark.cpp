@@ -25,12 +25,16 @@ void count(benchmark::State& state) {
     }
 }
 BENCHMARK(count)
-    ->Args({1000000000, 1000001000})   // narrow
+    ->Args({1000000000, 1000001000})      // narrow
+    ->Args({INT_MAX - 999, INT_MAX})      // widths 10^3 to 10^9 at the top of int
     ->Args({INT_MAX - 999999, INT_MAX})
+    ->Args({INT_MAX - 9999999, INT_MAX})
+    ->Args({INT_MAX - 99999999, INT_MAX})
+    ->Args({INT_MAX - 999999999, INT_MAX})
     ->Args({1000000000, 1000000000 + (1 << 24)})
     ->Args({INT_MAX - (1 << 26), INT_MAX})
-    ->Args({1, 1000000000})           // mid
-    ->Args({INT_MIN, INT_MAX})        // whole
+    ->Args({1, 1000000000})               // mid
+    ->Args({INT_MIN, INT_MAX})            // whole
     ->Unit(benchmark::kMillisecond);
 
 void pi_by_lucy(benchmark::State& state) {

@@ -1,7 +1,7 @@
 #pragma once
 // How many primes a range holds, without listing them: pi(y) - pi(x - 1) by Lucy's method for
 // wide ranges, a pass of the sieve for narrow ones, whose bits are kept for the listing.
-// Run time: O(y^(3/4)) by Lucy's method, O(w log log y) by the sieve for a width w /
+// Run time: O(y^(3/4) / log y) by Lucy's method, O(w log log y) by the sieve for a width w /
 // Memory: O(sqrt(y)), and the kept bits, at most kept_bytes_limit.
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 namespace sosu::engine {
 
 /// Whether [low, high] is cheaper to count with the sieve: its cost grows with the width,
-/// Lucy's with high^(3/4): the two cost the same near a width of 2^26 at high = 2^31.
+/// Lucy's with high^(3/4): the two cost the same near a width of 2^25 at high = 2^31.
 bool counts_faster_by_sieve(std::int64_t low, std::int64_t high);
 
 /// The number of primes up to n, n < 2^32, by Lucy's method.

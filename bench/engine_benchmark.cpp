@@ -37,6 +37,16 @@ BENCHMARK(count)
     ->Args({INT_MIN, INT_MAX})            // whole
     ->Unit(benchmark::kMillisecond);
 
+// What the count costs where its sieve's bits are kept for the listing: a count of the bits,
+// the sieve itself being the listing's.
+void count_kept_bits(benchmark::State& state) {
+    const KeptSieve kept = count_and_keep(static_cast<int>(state.range(0)), INT_MAX, 1).kept;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(count_bits(kept.bits));
+    }
+}
+BENCHMARK(count_kept_bits)->Arg(INT_MAX - 999)->Arg(INT_MAX - 999999)->Arg(INT_MAX - 9999999)->Unit(benchmark::kMillisecond);
+
 void pi_by_lucy(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));
     for (auto _ : state) {

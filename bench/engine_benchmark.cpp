@@ -25,13 +25,27 @@ void count(benchmark::State& state) {
     }
 }
 BENCHMARK(count)
-    ->Args({1000000000, 1000001000})   // narrow
+    ->Args({1000000000, 1000001000})      // narrow
+    ->Args({INT_MAX - 999, INT_MAX})      // widths 10^3 to 10^9 at the top of int
     ->Args({INT_MAX - 999999, INT_MAX})
+    ->Args({INT_MAX - 9999999, INT_MAX})
+    ->Args({INT_MAX - 99999999, INT_MAX})
+    ->Args({INT_MAX - 999999999, INT_MAX})
     ->Args({1000000000, 1000000000 + (1 << 24)})
     ->Args({INT_MAX - (1 << 26), INT_MAX})
-    ->Args({1, 1000000000})           // mid
-    ->Args({INT_MIN, INT_MAX})        // whole
+    ->Args({1, 1000000000})               // mid
+    ->Args({INT_MIN, INT_MAX})            // whole
     ->Unit(benchmark::kMillisecond);
+
+// What the count costs where its sieve's bits are kept for the listing: a count of the bits,
+// the sieve itself being the listing's.
+void count_kept_bits(benchmark::State& state) {
+    const KeptSieve kept = count_and_keep(static_cast<int>(state.range(0)), INT_MAX, 1).kept;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(count_bits(kept.bits));
+    }
+}
+BENCHMARK(count_kept_bits)->Arg(INT_MAX - 999)->Arg(INT_MAX - 999999)->Arg(INT_MAX - 9999999)->Unit(benchmark::kMillisecond);
 
 void pi_by_lucy(benchmark::State& state) {
     const auto n = static_cast<std::uint32_t>(state.range(0));

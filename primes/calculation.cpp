@@ -1,5 +1,7 @@
 #include "primes/calculation.hpp"
 
+#include <utility>
+
 #include "dialogue/texts.hpp"
 #include "engine/ordered_workers.hpp"
 #include "engine/prime_count.hpp"
@@ -19,8 +21,9 @@ bool run_calculation(dialogue::Console& console) {
         return false;
     }
     // The count line heads the listing, so the count comes first, without the primes.
-    const std::int64_t count = engine::count_primes(*x, *y, engine::worker_count());
-    const Listing listing{texts::fill(texts::count_line, count), *x, *y};
+    // A narrow range's sieve bits come with its count, so its listings need not sieve again.
+    engine::RangeCount counted = engine::count_and_keep(*x, *y, engine::worker_count());
+    const Listing listing{texts::fill(texts::count_line, counted.count), *x, *y, std::move(counted.kept)};
     write_listing(console.out, listing);
     return offer_result_file(console, listing);
 }

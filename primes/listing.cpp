@@ -68,8 +68,11 @@ void write_listing(platform::TextOutput& out, const Listing& listing) {
     if (wheel_low > high) {
         return;
     }
-    const engine::SieveRange range = engine::plan_sieve(wheel_low, high);
-    const std::size_t blocks = engine::block_count(range);
+    // Without kept bits the range is sieved again: `range` plans it, and no prime strikes
+    // when the bits were kept.
+    const bool kept = engine::holds(listing.kept, wheel_low, high);
+    const engine::SieveRange range = kept ? engine::SieveRange{} : engine::plan_sieve(wheel_low, high);
+    const std::size_t blocks = kept ? engine::kept_blocks(listing.kept) : engine::block_count(range);
     std::array<Worker, 2> workers;
     // A worker sieves its block and formats the first half before its turn, and the second
     // half in its turn, while the other worker prepares the next block: the lines need only
@@ -83,8 +86,13 @@ void write_listing(platform::TextOutput& out, const Listing& listing) {
         engine::worker_count(), blocks,
         [&](std::size_t block, unsigned w) {
             Worker& worker = workers[w];
-            worker.bits = engine::sieve_block(range, block, worker.sieve);
-            worker.first_byte = engine::block_first_byte(range, block);
+            if (kept) {
+                worker.bits = engine::kept_block(listing.kept, block);
+                worker.first_byte = engine::kept_block_first_byte(listing.kept, block);
+            } else {
+                worker.bits = engine::sieve_block(range, block, worker.sieve);
+                worker.first_byte = engine::block_first_byte(range, block);
+            }
             format_into(worker, worker.bits.first(half_of(worker.bits)), worker.first_byte, largest);
         },
         [&](std::size_t, unsigned w) {

@@ -1,13 +1,18 @@
 // A listing is its count line and then every prime of its range, in order, whichever worker
-// sieved and formatted each block.
+// sieved and formatted each block, and whether it sieved them or took the bits its count kept.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/prime_count.hpp"
+#include "engine/wheel.hpp"
 #include "primes/listing.hpp"
 #include "tests/support/reference.hpp"
 
@@ -42,8 +47,40 @@ TEST(Listing, CountLineThenEveryPrimeInOrder) {
         for (int prime : sosu::testing::reference_sieve(range.x, range.y)) {
             expected += std::to_string(prime) + "\r\n";
         }
-        EXPECT_TRUE(listing_of({"count line\n", range.x, range.y}) == expected);
+        EXPECT_TRUE(listing_of({"count line\n", range.x, range.y, {}}) == expected);
+        Listing counted{"count line\n", range.x, range.y, engine::count_and_keep(range.x, range.y, 2).kept};
+        EXPECT_TRUE(listing_of(counted) == expected) << "from the count's bits";
     }
+}
+
+// At the edge of what the count keeps: the widest range it keeps lists from its bits, one
+// number more is sieved again, and both list the same primes.
+TEST(Listing, TheSameAtTheEdgeOfTheKeptBits) {
+    const int edge = static_cast<int>(engine::wheel::span * (INT_MAX / engine::wheel::span + 1 - engine::kept_bytes_limit));
+    const std::vector<int> primes = sosu::testing::reference_sieve(edge - 1, INT_MAX);
+    for (int x : {edge, edge - 1}) {
+        SCOPED_TRACE(x);
+        std::string expected = "count line\r\n";
+        for (int prime : primes) {
+            if (prime >= x) {
+                expected += std::to_string(prime) + "\r\n";
+            }
+        }
+        engine::RangeCount counted = engine::count_and_keep(x, INT_MAX, 2);
+        EXPECT_EQ(counted.kept.bits.empty(), x < edge);
+        EXPECT_EQ(counted.count, static_cast<std::int64_t>(std::count_if(primes.begin(), primes.end(), [&](int p) { return p >= x; })));
+        EXPECT_TRUE(listing_of({"count line\n", x, INT_MAX, std::move(counted.kept)}) == expected);
+    }
+}
+
+// Bits kept for another range are not taken for this one's.
+TEST(Listing, BitsOfAnotherRangeAreLeftAside) {
+    std::string expected = "count line\r\n";
+    for (int prime : sosu::testing::reference_primes(1000, 2000)) {
+        expected += std::to_string(prime) + "\r\n";
+    }
+    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(1000, 2001, 1).kept}) == expected);
+    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(999, 2000, 1).kept}) == expected);
 }
 
 }  // namespace

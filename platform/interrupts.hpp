@@ -10,10 +10,12 @@ namespace sosu::platform {
 /// end of the program. Called once at the start.
 void ignore_file_size_signal();
 
-/// While it lives, an interrupt (SIGINT, SIGTERM or SIGHUP; on Windows Ctrl-C, Ctrl-Break or
-/// the console closed) first removes the file `name` and then ends the program as it would
-/// have ended it anyway. Signals that the program was started with ignored stay ignored. One
-/// at a time: the name is kept where a signal handler can reach it.
+/// While it lives, every signal that a program may catch and whose default action ends it
+/// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, the real-time signals and the others;
+/// on Windows Ctrl-C, Ctrl-Break, the console closed, a log-off or a shut-down) first removes
+/// the file `name` and then ends the program as it would have ended it anyway. Signals that the
+/// program was started with ignored stay ignored. One at a time: the name is kept where a
+/// signal handler can reach it.
 class RemovalOnInterrupt {
 public:
     explicit RemovalOnInterrupt(const std::string& name);

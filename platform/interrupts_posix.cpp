@@ -9,7 +9,25 @@
 namespace sosu::platform {
 namespace {
 
-constexpr std::array<int, 3> interrupts{SIGINT, SIGTERM, SIGHUP};
+// The signals whose default action ends the program and that a program may catch, besides the
+// real-time ones: an interrupt, a hang-up, a quit (Ctrl-\), a kill other than -9, a timer, a
+// faulting instruction, a limit of processor time. SIGPIPE among them still ends the program,
+// as it always did, the file removed first.
+constexpr std::array ending_signals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                                    SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+                                    SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                    SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+
+/// Calls `act` with each signal that would end the program, the real-time ones included.
+template <typename Act>
+void for_each_ending_signal(Act act) {
+    for (int signal_number : ending_signals) {
+        act(signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        act(signal_number);
+    }
+}
 
 // The one piece of state a signal handler may reach: the name of the file to remove. The
 // handler reads the name only while `watching` is set, and the name is written only while it
@@ -18,8 +36,8 @@ char watched_name[4096];
 std::atomic<bool> watching = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "safe to use in a signal handler");
 
-// What the program did with each interrupt before the removal was set up, to go back to.
-std::array<struct sigaction, interrupts.size()> earlier{};
+// What the program did with each signal before the removal was set up, to go back to.
+std::array<struct sigaction, NSIG> earlier{};
 
 extern "C" void remove_and_end(int signal_number) {
     // Only async-signal-safe calls here: unlink, signal, raise.
@@ -34,6 +52,7 @@ extern "C" void remove_and_end(int signal_number) {
 }  // namespace
 
 void ignore_file_size_signal() {
+    // Set before any removal is: ignored, it keeps out of the signals the removal takes.
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
@@ -45,21 +64,23 @@ RemovalOnInterrupt::RemovalOnInterrupt(const std::string& name) {
     }
     struct sigaction removal {};
     removal.sa_handler = remove_and_end;
-    sigemptyset(&removal.sa_mask);
-    for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        sigaction(interrupts[i], nullptr, &earlier[i]);
+    // A second signal waits until the first has removed the file and ended the program.
+    sigfillset(&removal.sa_mask);
+    for_each_ending_signal([&](int signal_number) {
+        struct sigaction& before = earlier[static_cast<std::size_t>(signal_number)];
+        sigaction(signal_number, nullptr, &before);
         // A program started with a signal ignored (nohup, a background job) is not to be
         // ended by it now either.
-        if (earlier[i].sa_handler != SIG_IGN) {
-            sigaction(interrupts[i], &removal, nullptr);
+        if (before.sa_handler != SIG_IGN) {
+            sigaction(signal_number, &removal, nullptr);
         }
-    }
+    });
 }
 
 RemovalOnInterrupt::~RemovalOnInterrupt() {
-    for (std::size_t i = 0; i < interrupts.size(); ++i) {
-        sigaction(interrupts[i], &earlier[i], nullptr);
-    }
+    for_each_ending_signal([](int signal_number) {
+        sigaction(signal_number, &earlier[static_cast<std::size_t>(signal_number)], nullptr);
+    });
     watching.store(false);
 }
 

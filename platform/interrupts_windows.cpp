@@ -11,11 +11,10 @@ namespace {
 wchar_t watched_name[MAX_PATH];
 std::atomic<bool> watching = false;
 
-BOOL WINAPI remove_on_interrupt(DWORD event) {
-    // Ctrl-C, Ctrl-Break, and the console window closed: the hang-up of this platform.
-    const bool ending = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ||
-                        event == CTRL_CLOSE_EVENT;
-    if (ending && watching.load()) {
+BOOL WINAPI remove_on_interrupt(DWORD) {
+    // Every event a console program gets (Ctrl-C, Ctrl-Break, the console window closed, the
+    // hang-up of this platform, a log-off, a shut-down) ends it by the system's own handler.
+    if (watching.load()) {
         // The file was opened to be deleted while open: it goes once the process ends.
         ::DeleteFileW(watched_name);
     }

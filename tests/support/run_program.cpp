@@ -192,7 +192,8 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         }
         for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, setup.file_size_limit},
                                               std::pair{RLIMIT_STACK, setup.stack_limit},
-                                              std::pair{RLIMIT_AS, setup.memory_limit}}) {
+                                              std::pair{RLIMIT_AS, setup.memory_limit},
+                                              std::pair{RLIMIT_CORE, setup.core_limit}}) {
             if (value) {
                 rlimit limit{*value, *value};
                 setrlimit(resource, &limit);

@@ -39,6 +39,7 @@ struct RunSetup {
     std::optional<std::uint64_t> file_size_limit;  ///< RLIMIT_FSIZE
     std::optional<std::uint64_t> stack_limit;      ///< RLIMIT_STACK, in bytes
     std::optional<std::uint64_t> memory_limit;     ///< RLIMIT_AS, in bytes
+    std::optional<std::uint64_t> core_limit;       ///< RLIMIT_CORE, in bytes
     /// Standard output goes to this file (created or emptied, or a device such as /dev/full)
     /// instead of being captured.
     std::optional<std::filesystem::path> output_file;

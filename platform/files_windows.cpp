@@ -1,4 +1,8 @@
+// rand_s, msvcrt's unpredictable numbers, is declared only on request, before any header.
+#define _CRT_RAND_S
 #include "platform/files.hpp"
+
+#include <stdlib.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -33,6 +37,24 @@ NewFile create_new_file(const std::string& name) {
     return {fd, false};
 }
 
+bool random_bytes(std::span<unsigned char> bytes) {
+    for (unsigned char& byte : bytes) {
+        unsigned int number = 0;
+        if (::rand_s(&number) != 0) {
+            return false;
+        }
+        byte = static_cast<unsigned char>(number);
+    }
+    return true;
+}
+
+// Windows has no way to start the write-back of a part of a file: the final flush writes all.
+void start_write_back(int, std::uint64_t, std::uint64_t) {}
+
+bool sync_file(int fd) {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) != 0;
+}
+
 bool close_file(int fd) {
     return ::_close(fd) == 0;
 }
@@ -55,11 +77,9 @@ bool may_replace(const std::string& name) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
-    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-}
-
-unsigned long process_number() {
-    return ::GetCurrentProcessId();
+    // Write-through: the move returns once the new name is on the disk.
+    return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 }  // namespace sosu::platform

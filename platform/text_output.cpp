@@ -56,7 +56,13 @@ bool TextOutput::flush() {
 bool TextOutput::hand_on(std::string_view bytes) {
     // Converted here rather than text by text: a console shows the same bytes a file gets, and
     // the digits and line ends of the listing pass through every codeset unchanged.
-    return transcoder_ ? transcoder_->write(fd_, bytes) : write_all(fd_, bytes.data(), bytes.size());
+    const bool handed_on =
+        transcoder_ ? transcoder_->write(fd_, bytes) : write_all(fd_, bytes.data(), bytes.size());
+    if (handed_on && progress_) {
+        handed_on_ += bytes.size();
+        progress_(handed_on_);
+    }
+    return handed_on;
 }
 
 }  // namespace sosu::platform

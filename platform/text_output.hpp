@@ -3,8 +3,11 @@
 // CR LF. Output is buffered; the caller flushes before it waits for the user.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console_encoding.hpp"
@@ -34,6 +37,12 @@ public:
     /// Whether a write has failed; later output is dropped.
     bool failed() const { return failed_; }
 
+    /// Has `progress` called with the number of bytes handed to the descriptor so far, each
+    /// time more have been handed on.
+    void follow_progress(std::function<void(std::uint64_t handed_on)> progress) {
+        progress_ = std::move(progress);
+    }
+
 private:
     /// Writes `bytes` to the descriptor, through the transcoder when there is one.
     bool hand_on(std::string_view bytes);
@@ -43,6 +52,8 @@ private:
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    std::uint64_t handed_on_ = 0;
+    std::function<void(std::uint64_t)> progress_;
 };
 
 }  // namespace sosu::platform

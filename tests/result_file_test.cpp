@@ -7,13 +7,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pwd.h>
+#include <regex>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
@@ -32,6 +37,34 @@ std::string transcript_of_10_to_20(const std::string& name, bool failed) {
     return range_prompts() + listing(reference_primes(10, 20)) + shown(texts::file_prompt) +
            shown(texts::name_line, name) + (failed ? shown(texts::failure_notice) : "") +
            shown(texts::continue_prompt) + shown(texts::end_notice);
+}
+
+/// The user 'nobody', for a program that is to run as another user than the suite's.
+std::optional<RunSetup::User> user_nobody() {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+        return std::nullopt;
+    }
+    return RunSetup::User{nobody->pw_uid, nobody->pw_gid};
+}
+
+/// Whether a run as another user could not even start, so that its test says nothing.
+bool not_started(const Outcome& result) {
+    return result.exit_status == 126 && result.output.empty();
+}
+
+/// The process whose working directory is `directory`, or 0.
+pid_t process_in(const fs::path& directory) {
+    const fs::path wanted = fs::canonical(directory);
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string number = entry.path().filename().string();
+        std::error_code gone;
+        if (number.find_first_not_of("0123456789") == std::string::npos &&
+            fs::read_symlink(entry.path() / "cwd", gone) == wanted) {
+            return static_cast<pid_t>(std::stol(number));
+        }
+    }
+    return 0;
 }
 
 class ResultFileSafety : public ::testing::Test {
@@ -84,11 +117,10 @@ TEST_F(ResultFileSafety, AFileThisUserMayNotWriteIsKept) {
     RunSetup setup(directory.path());
     if (geteuid() == 0) {
         // Root may write any file: the program runs as a user who may not.
-        const passwd* nobody = getpwnam("nobody");
-        if (nobody == nullptr) {
+        setup.user = user_nobody();
+        if (!setup.user) {
             GTEST_SKIP() << "running as root, and there is no user 'nobody' to run the program as";
         }
-        setup.user = RunSetup::User{nobody->pw_uid, nobody->pw_gid};
         fs::permissions(directory.path(), fs::perms::all);
     }
     const std::string kept = "kept\n";
@@ -98,7 +130,7 @@ TEST_F(ResultFileSafety, AFileThisUserMayNotWriteIsKept) {
                                       fs::perms::others_read);
     }
     const Outcome result = run_program("10\n20\n0\n1\n", setup);
-    if (result.exit_status == 126 && result.output.empty()) {
+    if (not_started(result)) {
         GTEST_SKIP() << "the program cannot be started as user 'nobody' from here";
     }
     const std::string name = name_shown(result.output);
@@ -126,15 +158,34 @@ TEST_F(ResultFileSafety, AFileSizeLimitIsAWriteFailureAndTheDialogueGoesOn) {
     EXPECT_TRUE(entries(directory.path()).empty());
 }
 
-TEST_F(ResultFileSafety, AnInterruptDuringTheWriteLeavesNoFile) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
+TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile) {
+    // Every signal whose default action ends a program and that a program may catch. Aside:
+    // SIGXFSZ, which the program ignores so that a file size limit is a failed write.
+    const std::vector<int> ending = {
+        SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT,  SIGBUS,   SIGFPE,
+        SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM,  SIGSTKFLT, SIGXCPU,
+        SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+    std::set<std::string> temporary_names;
+    for (int signal_number : ending) {
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " (" +
+                     std::to_string(signal_number) + ")");
         ScratchDirectory here;
         RunSetup setup(here.path());
         setup.output_tail = 4096;  // the listing of the whole range is 1.2 GB
+        setup.core_limit = 0;      // no core file beside the result file
         setup.signal = signal_number;
         // Sent once the file is well under way: 16 MB of its 1.2 GB written.
-        setup.send_signal_when = [&] { return largest_file(here.path()) > (16U << 20); };
+        std::string temporary;
+        setup.send_signal_when = [&] {
+            std::error_code gone;
+            for (const fs::directory_entry& entry : fs::directory_iterator(here.path(), gone)) {
+                if (entry.file_size(gone) > (16U << 20)) {
+                    temporary = entry.path().filename().string();
+                    return true;
+                }
+            }
+            return false;
+        };
         const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
         EXPECT_EQ(result.end_signal, signal_number);
         EXPECT_TRUE(entries(here.path()).empty());
@@ -142,6 +193,86 @@ TEST_F(ResultFileSafety, AnInterruptDuringTheWriteLeavesNoFile) {
         const std::string name = name_shown(result.output);
         EXPECT_FALSE(name.empty());
         EXPECT_TRUE(ends_with_name(result.output, name));
+        // Written under the time name and ten random characters.
+        EXPECT_TRUE(std::regex_match(temporary,
+                                     std::regex(name + R"(\.[0-9A-Za-z_-]{10}\.incomplete)")))
+            << temporary;
+        temporary_names.insert(temporary);
+    }
+    EXPECT_EQ(temporary_names.size(), ending.size()) << "two runs wrote under the same name";
+}
+
+TEST_F(ResultFileSafety, NamesPlantedForTheTemporaryFileCannotBlockIt) {
+    // While the program waits at the file prompt, the names that its process number and a
+    // counter would make are taken for the coming seconds, as another user of a shared
+    // directory could take them after reading the number from /proc: links to nothing.
+    RunSetup setup(directory.path());
+    setup.held_until_shown = shown(texts::file_prompt);
+    setup.held_input = "0\n1\n";
+    std::size_t planted = 0;
+    setup.release = [&] {
+        const pid_t program = process_in(directory.path());
+        ASSERT_NE(program, 0) << "the program's process was not found";
+        for (std::int64_t t = seconds_now(); t < seconds_now() + 10; ++t) {
+            for (int n = 1; n <= 100; ++n) {
+                const std::string name = std::to_string(t) + "." + std::to_string(program) +
+                                         "-" + std::to_string(n) + ".incomplete";
+                fs::create_symlink("missing", at(name));
+                ++planted;
+            }
+        }
+    };
+    const Outcome result = run_program("10\n20\n", setup);
+    const std::string name = name_shown(result.output);
+    EXPECT_PRED_FORMAT2(same_bytes, result.output, transcript_of_10_to_20(name, false));
+    EXPECT_PRED_FORMAT2(same_bytes, read_file(at(name)), listing(reference_primes(10, 20)));
+    EXPECT_EQ(entries(directory.path()).size(), planted + 1);
+}
+
+TEST_F(ResultFileSafety, AnotherUsersNameInASharedDirectoryGetsTheNoticeBeforeTheWrite) {
+    // In a directory where everybody may make files but only its owner may replace one (the
+    // sticky bit, as on /tmp), the name is taken by another user's link or writable file.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can leave files of another user for the program to meet";
+    }
+    const std::optional<RunSetup::User> nobody = user_nobody();
+    if (!nobody) {
+        GTEST_SKIP() << "there is no user 'nobody' to run the program as";
+    }
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a file anybody may write");
+        ScratchDirectory here;
+        fs::permissions(here.path(), fs::perms::all | fs::perms::sticky_bit);
+        for (const std::string& name : names_of_the_coming_minute()) {
+            if (link) {
+                fs::create_symlink("missing", here.path() / name);
+            } else {
+                std::ofstream(here.path() / name, std::ios::binary) << "kept\n";
+                fs::permissions(here.path() / name,
+                                fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::group_write |
+                                    fs::perms::others_read | fs::perms::others_write);
+            }
+        }
+        const std::vector<std::string> planted = entries(here.path());
+        RunSetup setup(here.path());
+        setup.user = nobody;
+        setup.output_tail = 4096;  // a listing of 51 MB, long enough to see it written
+        // A file beside the planted names is the listing begun: the run is ended there.
+        setup.signal = SIGKILL;
+        setup.send_signal_when = [&] { return entries(here.path()).size() > planted.size(); };
+        const Outcome result = run_program("1\n100000000\n0\n1\n", setup);
+        if (not_started(result)) {
+            GTEST_SKIP() << "the program cannot be started as user 'nobody' from here";
+        }
+        EXPECT_EQ(result.end_signal, 0) << "the program began to write the listing";
+        const std::string name = name_shown(result.output);
+        const std::string end = shown(texts::file_prompt) + shown(texts::name_line, name) +
+                                shown(texts::failure_notice) + shown(texts::continue_prompt) +
+                                shown(texts::end_notice);
+        EXPECT_TRUE(result.output.ends_with(end));
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(here.path()), planted);
     }
 }
 

@@ -1,0 +1,121 @@
+#include "platform/durable_write.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/files.hpp"
+#include "platform/interrupts.hpp"
+
+namespace sosu::platform {
+namespace {
+
+/// Names tried before giving up. Another process can take a name only by guessing it among
+/// 2^60, so a second taken name is already beyond chance: the bound keeps a broken source of
+/// random numbers from holding the program forever.
+constexpr unsigned temporary_name_attempts = 100;
+
+/// 64 characters allowed in a file name on every system, one for each 6 bits; not all digits,
+/// so that the name is never taken for a time name.
+constexpr std::string_view name_alphabet =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
+constexpr std::size_t random_characters = 10;
+
+/// The system is asked to begin writing the file out after each such stretch, so that the
+/// final sync waits only for the last one.
+constexpr std::uint64_t write_back_stretch = std::uint64_t{8} << 20;
+
+/// A name for the file while it is written, beside its final name `name`: nobody can know it
+/// beforehand, and its end says that the file is incomplete. None without random numbers.
+std::optional<std::string> temporary_name(const std::string& name) {
+    std::array<unsigned char, random_characters> bytes{};
+    if (!random_bytes(bytes)) {
+        return std::nullopt;
+    }
+    std::string temporary = name + ".";
+    for (unsigned char byte : bytes) {
+        temporary += name_alphabet[byte % name_alphabet.size()];
+    }
+    return temporary + ".incomplete";
+}
+
+/// The file being written under its temporary name. Unless it was renamed onto its final name,
+/// it is closed and removed when this goes out of scope, however that happens: a failed write,
+/// or an exception such as a failed allocation on its way out of the program.
+class TemporaryFile {
+public:
+    TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_ >= 0) {
+            close_file(fd_);
+        }
+        if (!renamed_) {
+            remove_file(name_);
+        }
+    }
+
+    int fd() const { return fd_; }
+
+    /// Syncs and closes the file and renames it onto `name`: false when the system reports its
+    /// data lost or the name may not be replaced.
+    bool sync_and_rename(const std::string& name) {
+        const bool synced = sync_file(fd_);
+        const bool closed = close_file(fd_);
+        fd_ = -1;
+        // Checked again, since the write may have taken long enough for the name to change.
+        renamed_ = synced && closed && may_replace(name) && replace_file(name_, name);
+        return renamed_;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    bool renamed_ = false;
+};
+
+/// Has `write` write into the file, its stretches sent on to the disk as they are done.
+bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& write) {
+    TextOutput out(file.fd());
+    out.follow_progress([fd = file.fd(), sent = std::uint64_t{0}](std::uint64_t written) mutable {
+        if (written - sent >= write_back_stretch) {
+            start_write_back(fd, sent, written - sent);
+            sent = written;
+        }
+    });
+    write(out);
+    return out.flush();
+}
+
+}  // namespace
+
+bool write_durably(const std::string& name, const std::function<void(TextOutput&)>& write) {
+    // What stands under the name is looked at before the long write, not after it.
+    if (!may_replace(name)) {
+        return false;
+    }
+    for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+        const std::optional<std::string> temporary = temporary_name(name);
+        if (!temporary) {
+            return false;
+        }
+        // Set before the file exists, so that no moment is left in which a signal finds it
+        // unknown. A signal before the creation removes at most a file that chance gave the
+        // same unpredictable name.
+        const RemovalOnInterrupt removal(*temporary);
+        const NewFile created = create_new_file(*temporary);
+        if (created.fd >= 0) {
+            TemporaryFile file(created.fd, *temporary);
+            return write_into(file, write) && file.sync_and_rename(name);
+        }
+        if (!created.name_taken) {
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace sosu::platform

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <optional>
 #include <pwd.h>
-#include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -177,14 +176,8 @@ TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile
         // Sent once the file is well under way: 16 MB of its 1.2 GB written.
         std::string temporary;
         setup.send_signal_when = [&] {
-            std::error_code gone;
-            for (const fs::directory_entry& entry : fs::directory_iterator(here.path(), gone)) {
-                if (entry.file_size(gone) > (16U << 20)) {
-                    temporary = entry.path().filename().string();
-                    return true;
-                }
-            }
-            return false;
+            temporary = file_larger_than(here.path(), 16U << 20);
+            return !temporary.empty();
         };
         const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
         EXPECT_EQ(result.end_signal, signal_number);
@@ -193,10 +186,7 @@ TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile
         const std::string name = name_shown(result.output);
         EXPECT_FALSE(name.empty());
         EXPECT_TRUE(ends_with_name(result.output, name));
-        // Written under the time name and ten random characters.
-        EXPECT_TRUE(std::regex_match(temporary,
-                                     std::regex(name + R"(\.[0-9A-Za-z_-]{10}\.incomplete)")))
-            << temporary;
+        EXPECT_TRUE(is_temporary_name_of(temporary, name)) << temporary;
         temporary_names.insert(temporary);
     }
     EXPECT_EQ(temporary_names.size(), ending.size()) << "two runs wrote under the same name";

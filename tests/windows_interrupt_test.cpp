@@ -17,7 +17,11 @@ TEST(WindowsConsole, CtrlCDuringTheWriteRemovesTheFile) {
     RunSetup setup(directory.path());
     setup.output_tail = 4096;  // the listing of the whole range is 1.2 GB
     setup.signal = SIGINT;
-    setup.send_signal_when = [&] { return largest_file(directory.path()) > (16U << 20); };
+    std::string temporary;
+    setup.send_signal_when = [&] {
+        temporary = file_larger_than(directory.path(), 16U << 20);
+        return !temporary.empty();
+    };
     const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
     // Ended by Ctrl-C, as the system ends a console program: not through the program's end.
     EXPECT_NE(result.exit_status, 1);
@@ -25,6 +29,7 @@ TEST(WindowsConsole, CtrlCDuringTheWriteRemovesTheFile) {
     const std::string name = name_shown(result.output);
     EXPECT_FALSE(name.empty());
     EXPECT_TRUE(ends_with_name(result.output, name));
+    EXPECT_TRUE(is_temporary_name_of(temporary, name)) << temporary;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
 // Looking at result files from outside the program: the names it may take, the name it showed,
-// and how far a file being written has grown.
+// and the file being written with the name it is written under.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,14 +45,21 @@ inline std::string name_shown(const std::string& output) {
     return {};
 }
 
-/// The size of the largest file in `directory`, whatever its name.
-inline std::uintmax_t largest_file(const std::filesystem::path& directory) {
-    std::uintmax_t largest = 0;
+/// The name of a file in `directory` larger than `size`; empty when there is none.
+inline std::string file_larger_than(const std::filesystem::path& directory, std::uintmax_t size) {
     std::error_code gone;
     for (const auto& entry : std::filesystem::directory_iterator(directory, gone)) {
-        largest = std::max(largest, entry.file_size(gone));
+        if (entry.file_size(gone) > size) {
+            return entry.path().filename().string();
+        }
     }
-    return largest;
+    return {};
+}
+
+/// Whether `temporary` is a name the program writes the file `name` under: the time name, ten
+/// random letters, digits, - or _, and a word that says the file is incomplete.
+inline bool is_temporary_name_of(const std::string& temporary, const std::string& name) {
+    return std::regex_match(temporary, std::regex(name + R"(\.[0-9A-Za-z_-]{10}\.incomplete)"));
 }
 
 /// Whether `output` ends with the file prompt and then the line of `name`: the program was

@@ -202,7 +202,8 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
                            setuid(setup.user->user_id) != 0)) {
             _exit(126);
         }
-        std::vector<std::string> parts = command();
+        std::vector<std::string> parts = setup.wrapper;
+        parts.insert(parts.end(), command().begin(), command().end());
         parts.insert(parts.end(), setup.arguments.begin(), setup.arguments.end());
         exec_program(std::move(parts));
     }

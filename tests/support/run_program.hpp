@@ -68,6 +68,8 @@ struct RunSetup {
 
     /// Given to the program after its command.
     std::vector<std::string> arguments;
+    /// Put before the program's command: a command that runs it, such as faketime.
+    std::vector<std::string> wrapper;
 };
 
 struct Outcome {

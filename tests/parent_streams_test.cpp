@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
@@ -17,6 +18,12 @@ namespace sosu::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+/// The whole transcript of one calculation of `primes` whose file offer is declined, and the end.
+std::string one_calculation(const std::vector<int>& primes) {
+    return range_prompts() + listing(primes) + shown(texts::file_prompt) +
+           shown(texts::continue_prompt) + shown(texts::end_notice);
+}
 
 class NonBlockingStreams : public ::testing::Test {
 protected:
@@ -31,10 +38,7 @@ TEST_F(NonBlockingStreams, AnswersThatComeLateAreWaitedFor) {
     setup.release = [] { std::this_thread::sleep_for(300ms); };
     setup.held_input = "30\n1\n1\n";
     const Outcome result = run_program("1\n", setup);
-    EXPECT_PRED_FORMAT2(same_bytes, result.output,
-                        range_prompts() + listing(reference_primes(1, 30)) +
-                            shown(texts::file_prompt) + shown(texts::continue_prompt) +
-                            shown(texts::end_notice));
+    EXPECT_PRED_FORMAT2(same_bytes, result.output, one_calculation(reference_primes(1, 30)));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(result.input_left_non_blocking) << "the flags shared with the parent changed";
 }
@@ -46,9 +50,7 @@ TEST_F(NonBlockingStreams, ASlowReaderGetsTheWholeListing) {
     setup.pause_between_reads = 2ms;
     const Outcome result = run_program("1\n10000000\n1\n1\n", setup);
     EXPECT_PRED_FORMAT2(same_bytes, result.output,
-                        range_prompts() + listing(reference_sieve(1, 10000000)) +
-                            shown(texts::file_prompt) + shown(texts::continue_prompt) +
-                            shown(texts::end_notice));
+                        one_calculation(reference_sieve(1, 10000000)));
     EXPECT_EQ(result.exit_status, 1);
 }
 

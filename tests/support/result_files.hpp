@@ -2,10 +2,12 @@
 // Looking at result files from outside the program: the names it may take, the name it showed,
 // and the file being written with the name it is written under.
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -59,7 +61,18 @@ inline std::string file_larger_than(const std::filesystem::path& directory, std:
 /// Whether `temporary` is a name the program writes the file `name` under: the time name, ten
 /// random letters, digits, - or _, and a word that says the file is incomplete.
 inline bool is_temporary_name_of(const std::string& temporary, const std::string& name) {
-    return std::regex_match(temporary, std::regex(name + R"(\.[0-9A-Za-z_-]{10}\.incomplete)"));
+    const std::string end = ".incomplete";
+    const std::size_t random = 10;
+    if (temporary.size() != name.size() + 1 + random + end.size() ||
+        temporary.compare(0, name.size() + 1, name + ".") != 0 ||
+        temporary.compare(name.size() + 1 + random, end.size(), end) != 0) {
+        return false;
+    }
+    return std::all_of(temporary.begin() + static_cast<std::ptrdiff_t>(name.size() + 1),
+                       temporary.end() - static_cast<std::ptrdiff_t>(end.size()), [](char c) {
+                           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' ||
+                                  c == '_';
+                       });
 }
 
 /// Whether `output` ends with the file prompt and then the line of `name`: the program was

@@ -11,18 +11,47 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 else()
   install(TARGETS sosu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack's, or cmake --install --strip) leaves out the compilers' version
+  # notes as well, which nothing reads.
+  install(CODE "set(sosu_strip \"${CMAKE_STRIP}\")
+                set(sosu_program \"${CMAKE_INSTALL_BINDIR}/sosu\")")
+  install(CODE [[
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND ${sosu_strip} --remove-section=.comment --remove-section=.note
+                              $ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${sosu_program}
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()]])
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME sosu)
 endif()
 
 set(CPACK_PACKAGE_NAME sosu)
 set(CPACK_PACKAGE_VENDOR "Sosu developers")
 set(CPACK_PACKAGE_CONTACT "Sosu developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lists the prime numbers in a range of integers, in Japanese")
-set(CPACK_PACKAGE_DESCRIPTION
-    "An interactive console program that asks for the ends of a range of integers, \
-says how many primes the range holds, lists them, and offers to write the same listing into a \
-file. It speaks Japanese.")
+# Lines under 80 columns, as in a Debian control file.
+set(CPACK_PACKAGE_DESCRIPTION [[
+sosu is an interactive console program that finds the prime numbers in a
+range of integers. It asks for the lower and the upper end of the range,
+says how many primes the range holds, lists them one per line, offers to
+write the same count and list into a file named after the current time,
+and asks whether to go again. Any range of 32-bit integers is taken, the
+whole of it included, in a few megabytes of memory.
+
+Its dialogue is in Japanese. On a terminal the texts are shown in the
+codeset of the locale; through a pipe or into a file they are Shift_JIS,
+every line ending in CR LF, as on the Windows console that the program was
+first made for.]])
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+# The same commit gives the same packages: every time in them is SOURCE_DATE_EPOCH, which
+# cpack takes from the last commit unless it is given (cmake/package_time.cmake).
+# cpack takes from the last commit unless it is given (cmake/package_time.cmake); and every
+# permission is that of a umask of 022, whatever the umask (cmake/package_permissions.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_time.cmake)
+set(CPACK_SOSU_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_permissions.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_permissions.cmake)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

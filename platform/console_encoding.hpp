@@ -38,6 +38,7 @@ private:
 
 /// What texts written to `fd` need: nothing unless `fd` is a console that does not show
 /// Shift_JIS as it is (a terminal whose locale's codeset is another, or any Windows console).
+/// A terminal whose codeset the system cannot convert into is given ASCII.
 std::optional<Transcoder> console_transcoder(int fd);
 
 }  // namespace sosu::platform

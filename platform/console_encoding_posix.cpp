@@ -141,7 +141,13 @@ std::optional<Transcoder> console_transcoder(int fd) {
     if (names_shift_jis(codeset)) {
         return std::nullopt;
     }
-    return Transcoder::into(names_ascii(codeset) ? std::string("UTF-8") : codeset);
+    if (std::optional<Transcoder> known =
+            Transcoder::into(names_ascii(codeset) ? std::string("UTF-8") : codeset)) {
+        return known;
+    }
+    // A codeset the converter does not know: ASCII, which the codesets of locales hold, still
+    // reads on its terminal, each other character as one "?" rather than raw Shift_JIS.
+    return Transcoder::into("ASCII");
 }
 
 }  // namespace sosu::platform

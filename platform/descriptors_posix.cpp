@@ -1,9 +1,33 @@
 #include "platform/descriptors.hpp"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace sosu::platform {
+namespace {
+
+/// Whether a call that failed with the current errno is worth making again: it was interrupted,
+/// or `fd` is non-blocking and not ready, in which case this waits until it is. The parent that
+/// left the descriptor non-blocking shares it with us: its flags stay as they are.
+bool worth_retrying(int fd, short ready_for) {
+    if (errno == EINTR) {
+        return true;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        return false;
+    }
+    pollfd ready{.fd = fd, .events = ready_for, .revents = 0};
+    while (poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    // An end or an error shows in the next call itself: a read gives 0, a write its error.
+    return true;
+}
+
+}  // namespace
 
 Read read_some(int fd, char* bytes, std::size_t size) {
     for (;;) {
@@ -11,7 +35,7 @@ Read read_some(int fd, char* bytes, std::size_t size) {
         if (got >= 0) {
             return {.count = static_cast<std::size_t>(got)};
         }
-        if (errno != EINTR) {
+        if (!worth_retrying(fd, POLLIN)) {
             return {};
         }
     }
@@ -21,7 +45,7 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
         ssize_t written = ::write(fd, bytes, size);
         if (written < 0) {
-            if (errno == EINTR) {
+            if (worth_retrying(fd, POLLOUT)) {
                 continue;
             }
             return false;

@@ -24,7 +24,11 @@ std::string decoded(std::string_view cp932, const char* codeset) {
     return out;
 }
 
-std::string in_latin1(std::string_view cp932) {
+namespace {
+
+/// `cp932` as a terminal whose codeset holds the code points below `end` shows it: each
+/// other character as "?".
+std::string in_codeset_below(std::string_view cp932, std::uint32_t end) {
     const std::string utf32 = decoded(cp932, "UTF-32LE");
     std::string shown;
     for (std::size_t at = 0; at + 4 <= utf32.size(); at += 4) {
@@ -32,9 +36,19 @@ std::string in_latin1(std::string_view cp932) {
         for (std::size_t byte = 4; byte-- > 0;) {
             code_point = code_point << 8 | static_cast<unsigned char>(utf32[at + byte]);
         }
-        shown += code_point < 0x100 ? static_cast<char>(code_point) : '?';
+        shown += code_point < end ? static_cast<char>(code_point) : '?';
     }
     return shown;
+}
+
+}  // namespace
+
+std::string in_latin1(std::string_view cp932) {
+    return in_codeset_below(cp932, 0x100);
+}
+
+std::string in_ascii(std::string_view cp932) {
+    return in_codeset_below(cp932, 0x80);
 }
 
 }  // namespace sosu::testing

@@ -175,6 +175,13 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     if (pipe(to_program) != 0 || pipe(from_program) != 0) {
         throw std::runtime_error("pipe");
     }
+    // Set by the parent, on the pipe the program will share with it.
+    if (setup.input_non_blocking) {
+        fcntl(to_program[0], F_SETFL, fcntl(to_program[0], F_GETFL) | O_NONBLOCK);
+    }
+    if (setup.output_non_blocking) {
+        fcntl(from_program[1], F_SETFL, fcntl(from_program[1], F_GETFL) | O_NONBLOCK);
+    }
     pid_t child = fork();
     if (child == 0) {
         dup2(to_program[0], STDIN_FILENO);
@@ -202,11 +209,16 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
                            setuid(setup.user->user_id) != 0)) {
             _exit(126);
         }
-        std::vector<std::string> parts = command();
+        std::vector<std::string> parts = setup.wrapper;
+        parts.insert(parts.end(), command().begin(), command().end());
         parts.insert(parts.end(), setup.arguments.begin(), setup.arguments.end());
         exec_program(std::move(parts));
     }
-    close(to_program[0]);
+    // The parent's copy of the input's pipe is kept to see its flags afterwards, when they
+    // matter: the program reads all of its input in those runs.
+    if (!setup.input_non_blocking) {
+        close(to_program[0]);
+    }
     close(from_program[1]);
     // Feed the answers while the output is read, so that neither side can block the other.
     signal(SIGPIPE, SIG_IGN);
@@ -265,6 +277,7 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         if (!shown && ends_with(output, setup.held_until_shown)) {
             mark_shown();
         }
+        std::this_thread::sleep_for(setup.pause_between_reads);
     });
     close(from_program[0]);
     mark_shown();
@@ -275,6 +288,10 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     watcher.join();
     feeder.join();
     wait_for(child, run);
+    if (setup.input_non_blocking) {
+        run.input_left_non_blocking = (fcntl(to_program[0], F_GETFL) & O_NONBLOCK) != 0;
+        close(to_program[0]);
+    }
     return run;
 }
 

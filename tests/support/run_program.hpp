@@ -45,6 +45,12 @@ struct RunSetup {
     bool output_unread = false;  ///< standard output is a pipe that nobody reads any more
     /// Only the last this many bytes of the output are kept, for listings too long to hold.
     std::optional<std::size_t> output_tail;
+    /// The pipes of standard input and output are left non-blocking (O_NONBLOCK), as some
+    /// parents leave them.
+    bool input_non_blocking = false;
+    bool output_non_blocking = false;
+    /// The output is read slowly, with this pause after each block taken.
+    std::chrono::milliseconds pause_between_reads{0};
 
     /// The user (and group) the program runs as, when the suite runs as root.
     struct User {
@@ -68,6 +74,8 @@ struct RunSetup {
 
     /// Given to the program after its command.
     std::vector<std::string> arguments;
+    /// Put before the program's command: a command that runs it, such as faketime.
+    std::vector<std::string> wrapper;
 };
 
 struct Outcome {
@@ -76,6 +84,9 @@ struct Outcome {
     int end_signal = 0;     ///< the signal that ended the program, if one did
     std::size_t input_taken = 0;  ///< bytes of the input written before the program stopped reading
     bool timed_out = false;  ///< the program was killed at the time limit
+    /// Standard input's pipe was still non-blocking when the program ended (with
+    /// `input_non_blocking`): the flags it shares with its parent were left as they were.
+    bool input_left_non_blocking = false;
 };
 
 /// Runs the program in `setup.directory` with `input` on a pipe as standard input. Every signal

@@ -33,7 +33,7 @@ std::vector<std::uint8_t> bits_of(const std::vector<std::uint32_t>& numbers, std
     std::vector<std::uint8_t> bits(words * 8);
     for (std::uint32_t n : numbers) {
         const std::uint64_t byte = n / wheel::span - first_byte;
-        bits.at(byte) |= static_cast<std::uint8_t>(1U << wheel::bit_of(n % wheel::span));
+        bits.at(static_cast<std::size_t>(byte)) |= static_cast<std::uint8_t>(1U << wheel::bit_of(n % wheel::span));
     }
     return bits;
 }

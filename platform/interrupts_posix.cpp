@@ -69,9 +69,10 @@ RemovalOnInterrupt::RemovalOnInterrupt(const std::string& name) {
     for_each_ending_signal([&](int signal_number) {
         struct sigaction& before = earlier[static_cast<std::size_t>(signal_number)];
         sigaction(signal_number, nullptr, &before);
-        // A program started with a signal ignored (nohup, a background job) is not to be
-        // ended by it now either.
-        if (before.sa_handler != SIG_IGN) {
+        // Only a signal left to its default action would end the program. One started ignored
+        // (nohup, a background job) is not to end it now either, and one that something else in
+        // the process handles (a fuzzer's timer, a sanitizer's fault report) stays its own.
+        if (before.sa_handler == SIG_DFL) {
             sigaction(signal_number, &removal, nullptr);
         }
     });

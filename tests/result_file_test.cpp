@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,9 @@ TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile
         SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP,   SIGABRT,  SIGBUS,   SIGFPE,
         SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM,   SIGTERM,  SIGSTKFLT, SIGXCPU,
         SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS,   SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+    // A sanitized build's own reports of faults would take SIGSEGV, SIGBUS and SIGFPE, and the
+    // program leaves a signal that something else handles alone: the sanitizer lets them be.
+    setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0", 1);
     std::set<std::string> temporary_names;
     for (int signal_number : ending) {
         SCOPED_TRACE(std::string(strsignal(signal_number)) + " (" +

@@ -59,12 +59,12 @@ BENCHMARK(pi_by_lucy)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMilliseco
 void sieve(benchmark::State& state) {
     const SieveRange range = plan_sieve(7, state.range(0));
     BlockSieve blocks;
-    blocks.bits.reserve(block_bytes);
+    std::vector<std::uint8_t> block_bits(block_bytes);
     blocks.striking.reserve(range.primes.size());
     for (auto _ : state) {
         std::size_t primes = 0;
         for (std::size_t block = 0; block < block_count(range); ++block) {
-            primes += count_bits(sieve_block(range, block, blocks));
+            primes += count_bits(sieve_block(range, block, blocks, block_bits));
         }
         benchmark::DoNotOptimize(primes);
     }
@@ -75,10 +75,11 @@ BENCHMARK(sieve)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::k
 void format(benchmark::State& state) {
     const SieveRange range = plan_sieve(7, state.range(0));
     BlockSieve blocks;
+    std::vector<std::uint8_t> room(block_bytes);
     std::vector<std::vector<std::uint8_t>> bits;
     std::size_t most = 0;
     for (std::size_t block = 0; block < block_count(range); ++block) {
-        const std::span<const std::uint8_t> block_bits = sieve_block(range, block, blocks);
+        const std::span<const std::uint8_t> block_bits = sieve_block(range, block, blocks, room);
         bits.emplace_back(block_bits.begin(), block_bits.end());
         most = std::max(most, count_bits(block_bits));
     }

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
-#include "engine/ordered_workers.hpp"
 #include "engine/segment_sieve.hpp"
+#include "engine/two_workers.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {
@@ -27,14 +26,10 @@ KeptSieve keep_sieve(std::int64_t low, std::int64_t high, unsigned workers) {
     const SieveRange range = plan_sieve(low, high);
     KeptSieve kept{low, high, range.first_byte, std::vector<std::uint8_t>(kept_bytes(low, high))};
     std::array<BlockSieve, 2> sieves;
-    // Each worker copies its blocks into their own places: nothing waits for the order.
-    run_in_order(
-        workers, block_count(range),
-        [&](std::size_t block, unsigned w) {
-            const std::span<const std::uint8_t> bits = sieve_block(range, block, sieves[w]);
-            std::memcpy(kept.bits.data() + block * block_bytes, bits.data(), bits.size());
-        },
-        [](std::size_t, unsigned) { return true; });
+    // Each block is sieved straight into its own place, in whatever order the workers take them.
+    share_blocks(workers, block_count(range), [&](std::size_t block, unsigned w) {
+        sieve_block(range, block, sieves[w], std::span<std::uint8_t>(kept.bits).subspan(block * block_bytes));
+    });
     return kept;
 }
 

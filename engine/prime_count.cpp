@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ordered_workers.hpp"
 #include "engine/segment_sieve.hpp"
+#include "engine/two_workers.hpp"
 
 namespace sosu::engine {
 namespace {
@@ -145,14 +145,13 @@ std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
     }
     const SieveRange range = plan_sieve(wheel_low, high);
     std::array<BlockSieve, 2> sieves;
-    std::array<std::size_t, 2> found{};
-    run_in_order(
-        workers, block_count(range),
-        [&](std::size_t block, unsigned w) { found[w] = count_bits(sieve_block(range, block, sieves[w])); },
-        [&](std::size_t, unsigned w) {
-            count += static_cast<std::int64_t>(found[w]);
-            return true;
-        });
+    std::array<std::vector<std::uint8_t>, 2> bits;
+    std::array<std::int64_t, 2> found{};
+    share_blocks(workers, block_count(range), [&](std::size_t block, unsigned w) {
+        bits[w].resize(block_bytes);
+        found[w] += static_cast<std::int64_t>(count_bits(sieve_block(range, block, sieves[w], bits[w])));
+    });
+    count += found[0] + found[1];
     return count;
 }
 

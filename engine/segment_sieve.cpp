@@ -45,7 +45,8 @@ std::uint64_t block_first_byte(const SieveRange& range, std::size_t block) {
     return range.first_byte + block * block_bytes;
 }
 
-std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t block, BlockSieve& sieve) {
+std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t block, BlockSieve& sieve,
+                                          std::span<std::uint8_t> block_bits) {
     const std::uint64_t first_byte = block_first_byte(range, block);
     const std::size_t bytes = std::min(block_bytes, range.bytes - block * block_bytes);
     if (!sieve.started || block < sieve.next_block) {
@@ -63,8 +64,7 @@ std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t b
     sieve.next_block = block + 1;
 
     const std::size_t words = (bytes + 7) / 8;
-    sieve.bits.resize(words * 8);
-    std::uint8_t* const bits = sieve.bits.data();
+    std::uint8_t* const bits = block_bits.first(words * 8).data();
     std::fill(bits + bytes, bits + words * 8, std::uint8_t{0});
     // The small primes strike each part of the block while the part is in the first-level
     // cache, straight after its presieve; the large ones, a few strikes each, the whole block.

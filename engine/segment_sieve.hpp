@@ -28,9 +28,8 @@ struct SieveRange {
     std::vector<std::uint32_t> skips;     ///< block_bytes modulo each of them
 };
 
-/// One worker's sieve: its block's bits and its primes' places.
+/// One worker's sieve: its primes' places.
 struct BlockSieve {
-    std::vector<std::uint8_t> bits;
     std::vector<SievingPrime> striking;
     std::size_t next_block = 0;  ///< the block the primes' places stand at
     bool started = false;
@@ -44,11 +43,13 @@ std::size_t block_count(const SieveRange& range);
 /// The sieve byte where block `block` starts.
 std::uint64_t block_first_byte(const SieveRange& range, std::size_t block);
 
-/// Sieves block `block` of `range` in `sieve` and gives its bits: one for each number coprime to
-/// 30 from the block's first byte on, set where the number is a prime of the range, as whole
-/// 64-bit words (the last filled up with zeros). Cheapest when each call asks for a block after
-/// the one before: the primes then skip forward without a division.
-std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t block, BlockSieve& sieve);
+/// Sieves block `block` of `range` with `sieve` into `bits`, which has room for the block's
+/// bytes up to a whole word (block_bytes always will do), and gives the part it filled: a bit for each number coprime to 30 from the block's first
+/// byte on, set where the number is a prime of the range, as whole 64-bit words (the last
+/// filled up with zeros). Cheapest when each call of a `sieve` asks for a block after the one
+/// before: the primes then skip forward without a division.
+std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t block, BlockSieve& sieve,
+                                          std::span<std::uint8_t> bits);
 
 /// How many primes `bits` holds; its size is a multiple of eight.
 std::size_t count_bits(std::span<const std::uint8_t> bits);

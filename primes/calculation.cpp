@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "dialogue/texts.hpp"
-#include "engine/ordered_workers.hpp"
+#include "engine/two_workers.hpp"
 #include "engine/prime_count.hpp"
 #include "primes/listing.hpp"
 #include "primes/result_file.hpp"

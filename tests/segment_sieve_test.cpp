@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -39,8 +40,10 @@ std::vector<int> sieved_primes(int x, int y, std::size_t stride) {
     std::vector<std::vector<int>> blocks(block_count(range));
     for (std::size_t worker = 0; worker < stride; ++worker) {
         BlockSieve sieve;
+        std::vector<std::uint8_t> room(block_bytes);
         for (std::size_t block = worker; block < blocks.size(); block += stride) {
-            const std::span<const std::uint8_t> bits = sieve_block(range, block, sieve);
+            std::fill(room.begin(), room.end(), std::uint8_t{0xA5});  // whatever the room held before
+            const std::span<const std::uint8_t> bits = sieve_block(range, block, sieve, room);
             EXPECT_EQ(bits.size() % 8, 0U);
             std::size_t count = 0;
             for (std::size_t byte = 0; byte < bits.size(); ++byte) {

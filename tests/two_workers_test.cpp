@@ -1,0 +1,54 @@
+// Blocks shared by the workers are each done once, whichever worker takes them, and an
+// exception in either worker stops the rest and reaches the caller.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/two_workers.hpp"
+
+namespace sosu::engine {
+namespace {
+
+class TwoWorkers : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(TwoWorkers, EveryBlockIsDoneOnceByAWorkerOfItsOwn) {
+    std::vector<std::atomic<int>> done(1000);
+    std::atomic<bool> stranger{false};
+    share_blocks(GetParam(), done.size(), [&](std::size_t block, unsigned worker) {
+        ++done[block];
+        stranger = stranger || worker >= GetParam();
+    });
+    for (std::size_t block = 0; block < done.size(); ++block) {
+        ASSERT_EQ(done[block], 1) << block;
+    }
+    EXPECT_FALSE(stranger) << "a worker number beyond the workers asked for";
+}
+
+TEST_P(TwoWorkers, AnExceptionInEitherWorkerStopsTheRestAndReachesTheCaller) {
+    for (unsigned failing_worker : {0U, 1U}) {
+        if (failing_worker >= GetParam()) {
+            continue;
+        }
+        std::atomic<int> begun{0};
+        EXPECT_THROW(share_blocks(GetParam(), 1000,
+                                  [&](std::size_t block, unsigned worker) {
+                                      ++begun;
+                                      if (worker == failing_worker && block >= 4) {
+                                          throw std::bad_alloc();
+                                      }
+                                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                  }),
+                     std::bad_alloc);
+        EXPECT_LT(begun, 100) << "blocks went on being begun after the exception";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, TwoWorkers, ::testing::Values(1U, 2U));
+
+}  // namespace
+}  // namespace sosu::engine

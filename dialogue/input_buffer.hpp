@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace sosu::dialogue {
 
@@ -29,8 +29,10 @@ private:
     bool refill();
 
     int fd_;
-    // On the heap: a stack may be much smaller than a block (`ulimit -s 64`).
-    std::vector<char> block_ = std::vector<char>(std::size_t{1} << 16);
+    // On the heap: a stack may be much smaller than a block (`ulimit -s 64`). Not filled in
+    // advance: a read touches only the pages it fills.
+    static constexpr std::size_t block_size = std::size_t{1} << 16;
+    std::unique_ptr<char[]> block_ = std::make_unique_for_overwrite<char[]>(block_size);
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

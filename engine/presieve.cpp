@@ -72,13 +72,43 @@ void apply(const std::vector<std::uint8_t>& pattern, std::span<std::uint8_t> seg
     }
 }
 
+/// Below this many bytes a segment is struck prime by prime, as the patterns are made: making
+/// the patterns, 173 KB, would cost a short range more than its whole sieve.
+constexpr std::size_t patterned_bytes = 4096;
+
+void strike_presieved_primes(std::span<std::uint8_t> segment, std::uint64_t first_byte) {
+    std::fill(segment.begin(), segment.end(), std::uint8_t{0xFF});
+    const std::uint64_t end_byte = first_byte + segment.size();
+    for (const Group& group : pattern_primes) {
+        for (std::uint32_t prime : group) {
+            if (prime == 0) {
+                continue;
+            }
+            for (std::uint32_t r : wheel::residues) {
+                const auto mask = static_cast<std::uint8_t>(~(1U << wheel::bit_of(prime * r % wheel::span)));
+                std::uint64_t byte = prime * r / wheel::span;
+                if (byte < first_byte) {
+                    byte += (first_byte - byte + prime - 1) / prime * prime;
+                }
+                for (; byte < end_byte; byte += prime) {
+                    segment[static_cast<std::size_t>(byte - first_byte)] &= mask;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void presieve(std::span<std::uint8_t> segment, std::uint64_t first_byte) {
-    const Patterns& all = patterns();
-    apply<true>(all[0], segment, first_byte);
-    for (std::size_t i = 1; i < all.size(); ++i) {
-        apply<false>(all[i], segment, first_byte);
+    if (segment.size() < patterned_bytes) {
+        strike_presieved_primes(segment, first_byte);
+    } else {
+        const Patterns& all = patterns();
+        apply<true>(all[0], segment, first_byte);
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            apply<false>(all[i], segment, first_byte);
+        }
     }
     // The presieved primes lie in the first six bytes: put them back, and take 1 out.
     constexpr std::uint64_t presieved_bytes = largest_presieved_prime / wheel::span + 1;

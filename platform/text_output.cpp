@@ -13,7 +13,7 @@ constexpr std::size_t buffer_size = std::size_t{1} << 16;
 }  // namespace
 
 TextOutput::TextOutput(int fd, std::optional<Transcoder> transcoder)
-    : fd_(fd), transcoder_(std::move(transcoder)), buffer_(buffer_size) {}
+    : fd_(fd), transcoder_(std::move(transcoder)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
 
 void TextOutput::write_text(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
@@ -32,22 +32,22 @@ void TextOutput::write_raw(std::string_view bytes) {
     if (failed_) {
         return;
     }
-    if (bytes.size() > buffer_.size() - used_) {
+    if (bytes.size() > buffer_size - used_) {
         if (!flush()) {
             return;
         }
-        if (bytes.size() > buffer_.size()) {
+        if (bytes.size() > buffer_size) {
             failed_ = !hand_on(bytes);
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
 }
 
 bool TextOutput::flush() {
     if (!failed_ && used_ > 0) {
-        failed_ = !hand_on({buffer_.data(), used_});
+        failed_ = !hand_on({buffer_.get(), used_});
     }
     used_ = 0;
     return !failed_;

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/console_encoding.hpp"
 
@@ -49,7 +49,8 @@ private:
 
     int fd_;
     std::optional<Transcoder> transcoder_;
-    std::vector<char> buffer_;
+    // Not filled in advance: a short dialogue touches only the pages it writes.
+    std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
     std::uint64_t handed_on_ = 0;

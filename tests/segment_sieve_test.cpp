@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/presieve.hpp"
 #include "engine/segment_sieve.hpp"
 #include "engine/wheel.hpp"
 #include "tests/support/reference.hpp"
@@ -97,6 +98,21 @@ TEST(SegmentSieve, AgreesWithAPlainSieveOnRangesOfManyBlocksWhateverTheOrder) {
             SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y) + ", every " +
                          std::to_string(stride) + " blocks");
             EXPECT_TRUE(sieved_primes(range.x, range.y, stride) == expected);
+        }
+    }
+}
+
+// A short segment is presieved prime by prime, a long one from the patterns: the two give the
+// same bytes wherever the segment starts, the first bytes, which hold the presieved primes, too.
+TEST(SegmentSieve, ShortAndLongSegmentsArePresievedAlike) {
+    std::vector<std::uint8_t> longer(2 * 4096);
+    for (std::uint64_t first_byte : {0ULL, 1ULL, 5ULL, 6ULL, 1234567ULL, INT_MAX / 30ULL - 8192}) {
+        SCOPED_TRACE(first_byte);
+        presieve(longer, first_byte);
+        for (std::size_t size : {1U, 7U, 64U, 4095U}) {
+            std::vector<std::uint8_t> shorter(size);
+            presieve(shorter, first_byte);
+            EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), longer.begin())) << size;
         }
     }
 }

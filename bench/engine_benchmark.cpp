@@ -91,6 +91,6 @@ void format(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count_primes(7, static_cast<int>(state.range(0)), 1));
 }
-BENCHMARK(format)->Arg(1000000)->Arg(1000000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(format)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,6 +23,9 @@ namespace {
 constexpr std::size_t pieces_per_block = 8;
 constexpr std::size_t piece_bytes = block_bytes / pieces_per_block;
 static_assert(piece_bytes % 8 == 0, "pieces of whole words");
+/// Sieve bytes formatted at a time: 64 words, whose lines take at most 49 KB.
+constexpr std::size_t run_bytes = 512;
+static_assert(piece_bytes % run_bytes == 0, "pieces of whole runs");
 /// Blocks whose bits are held at once: the one being formatted and the ones sieved ahead.
 constexpr std::size_t bit_slots = 4;
 /// Pieces whose lines are held at once, formatted or being formatted, until handed on.
@@ -122,6 +125,14 @@ void sieve(Listing& listing, std::unique_lock<std::mutex>& lock, unsigned worker
     slot.sieved = true;
 }
 
+/// Gives `slot` room for `room` bytes, keeping its first `kept` bytes.
+void grow(LineSlot& slot, std::size_t kept, std::size_t room) {
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    std::copy_n(slot.lines.get(), kept, larger.get());
+    slot.lines = std::move(larger);
+    slot.room = room;
+}
+
 void format(Listing& listing, std::unique_lock<std::mutex>& lock) {
     const std::size_t piece = listing.next_piece++;
     const std::size_t block = piece / pieces_per_block;
@@ -130,15 +141,20 @@ void format(Listing& listing, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
-    const std::size_t room = lines_room(count_bits(part), listing.largest);
-    if (room > slot.room) {
-        slot.lines.reset();  // the old room goes before the new one is taken
-        slot.room = 0;
-        slot.lines = std::make_unique_for_overwrite<char[]>(room);
-        slot.room = room;
+    const std::uint64_t first_byte = block_first_byte(listing, block) + at;
+    // Run by run, each with room for as many lines as it has bits: the piece's bits need not be
+    // counted first, and the room grows to what the densest piece so far took.
+    const std::size_t run_room = lines_room(run_bytes * 8, listing.largest);
+    std::size_t length = 0;
+    for (std::size_t run = 0; run < part.size(); run += run_bytes) {
+        if (slot.room - length < run_room) {
+            grow(slot, length, length + length / 4 + run_room);
+        }
+        char* const end = format_primes(part.subspan(run, std::min(run_bytes, part.size() - run)), first_byte + run,
+                                        slot.lines.get() + length);
+        length = static_cast<std::size_t>(end - slot.lines.get());
     }
-    char* const end = format_primes(part, block_first_byte(listing, block) + at, slot.lines.get());
-    slot.length = static_cast<std::size_t>(end - slot.lines.get());
+    slot.length = length;
     lock.lock();
     slot.formatted = true;
     if (listing.kept == nullptr) {

@@ -188,7 +188,7 @@ std::vector<std::string> names_of_the_coming_minute() {
     return names;
 }
 
-TEST_F(ResultFile, AnExistingFileOfTheSameNameIsEmptiedFirst) {
+TEST_F(ResultFile, AnExistingFileOfTheSameNameIsReplacedByTheWholeListing) {
     for (const std::string& name : names_of_the_coming_minute()) {
         std::ofstream(directory.path() / name) << std::string(4096, 'x');
     }

@@ -16,7 +16,9 @@ namespace {
 
 using namespace sosu::engine;
 
-// The count line's count: narrow ranges by the sieve, the others by two calls of Lucy's method.
+// The count of a range too wide to keep its bits: two calls of Lucy's method, whose cost grows
+// with the top of the range alone; the narrow ranges show what it would cost where the count
+// keeps the sieve's bits instead (count_kept_bits).
 void count(benchmark::State& state) {
     const auto x = static_cast<int>(state.range(0));
     const auto y = static_cast<int>(state.range(1));

@@ -51,7 +51,8 @@ inline constexpr std::string_view file_name_format = "%ld";  // %ld
 /// Shows the result file's name.
 inline constexpr std::string_view name_line = "%s\n";  // %s\n
 
-/// The result file is created, or emptied when it exists.
+/// The mode the result file was once opened in, emptying a file of the same name; it is now
+/// written under a name of its own and renamed onto its name (platform/durable_write).
 inline constexpr std::string_view file_mode = "w";  // w
 
 /// The file could not be created.

@@ -1,7 +1,8 @@
 #pragma once
 // The prime lines of a listing, "%d" and CR LF each, made for speed straight from the sieve's
 // bits: a listing can run to a hundred million lines.
-// Run time: O(words + primes), about 1.6 ns a prime / Memory: O(1), an 80 KB table made at compile time.
+// Run time: O(words + primes); the benchmark `format` of bench/engine_benchmark.cpp measures it
+// / Memory: O(1), an 80 KB table made at compile time.
 
 #include <cstddef>
 #include <cstdint>

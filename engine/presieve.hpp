@@ -1,6 +1,8 @@
 #pragma once
 // The multiples of the smallest primes repeat with a short period, so a segment starts as the
-// AND of a few precomputed patterns instead of being struck out prime by prime.
+// AND of a few precomputed patterns instead of being struck out prime by prime: the design of
+// primesieve's PreSieve (16 tables of the primes up to 163, ANDed into each segment), the
+// primes grouped here so that each period stays under 26,000 bytes.
 // Run time: O(segment) per pattern, 16 patterns / Memory: O(173 KB) of patterns, made once.
 
 #include <cstddef>
@@ -11,8 +13,8 @@
 
 namespace sosu::engine {
 
-/// The largest prime whose multiples the patterns strike out: measured, presieving up to here
-/// made the sieve 15% faster than up to 19; further on a pattern costs more than it saves.
+/// The largest prime whose multiples the patterns strike out: further on a pattern costs more
+/// than it saves. The benchmark `sieve` of bench/engine_benchmark.cpp measures the choice.
 inline constexpr std::uint32_t largest_presieved_prime = 163;
 
 /// Fills `segment`, whose first byte is sieve byte `first_byte`, with the candidates left

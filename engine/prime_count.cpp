@@ -1,40 +1,15 @@
 #include "engine/prime_count.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "engine/integer_square_root.hpp"
 #include "engine/segment_sieve.hpp"
+#include "engine/side_by_side.hpp"
 #include "engine/two_workers.hpp"
+#include "engine/wheel_split.hpp"
 
 namespace sosu::engine {
-namespace {
-
-std::uint32_t square_root(std::uint32_t n) {
-    auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
-    while (std::uint64_t{root} * root > n) {
-        --root;
-    }
-    while (std::uint64_t{root + 1} * (root + 1) <= n) {
-        ++root;
-    }
-    return root;
-}
-
-/// How many of 2, 3 and 5, which have no bits in the sieve, lie in [low, high].
-std::int64_t count_unwheeled(std::int64_t low, std::int64_t high) {
-    std::int64_t count = 0;
-    for (std::int64_t prime : {2, 3, 5}) {
-        count += low <= prime && prime <= high ? 1 : 0;
-    }
-    return count;
-}
-
-}  // namespace
 
 std::uint32_t prime_pi(std::uint32_t n) {
     if (n < 3) {
@@ -47,7 +22,7 @@ std::uint32_t prime_pi(std::uint32_t n) {
     // and each prime drops its multiples from the list, so the work shrinks as it goes. The
     // primes up to n^(1/4) are struck this way; the pairs of larger primes are then counted
     // from the rough numbers left, which needs far fewer steps than striking them too.
-    const std::uint32_t r = square_root(n);
+    const std::uint32_t r = integer_square_root(n);
     const auto half = [](std::uint32_t v) { return (v - 1) >> 1; };
     std::uint32_t roughs = (r + 1) / 2;
     std::vector<std::int32_t> small(roughs);
@@ -125,45 +100,34 @@ std::uint32_t prime_pi(std::uint32_t n) {
     return static_cast<std::uint32_t>(count + 1);
 }
 
-bool counts_faster_by_sieve(std::int64_t low, std::int64_t high) {
-    // Measured: the sieve of a narrow range takes about 0.16 ns a number, Lucy's method about
-    // 0.25 ns times high^(3/4) a call, and there are two calls.
-    constexpr double width_per_step = 3;
-    return static_cast<double>(high - low) < width_per_step * std::pow(static_cast<double>(high), 0.75);
-}
-
 std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
-    const std::int64_t low = std::max(x, 2);
-    const std::int64_t high = y;
-    if (low > high) {
+    const WheelSplit range = split_at_wheel(x, y);
+    if (holds_no_candidate(range)) {
         return 0;
     }
-    std::int64_t count = count_unwheeled(low, high);
-    const std::int64_t wheel_low = std::max<std::int64_t>(low, 7);
-    if (wheel_low > high) {
+    std::int64_t count = count_unwheeled(range);
+    if (!has_wheel_part(range)) {
         return count;
     }
-    const SieveRange range = plan_sieve(wheel_low, high);
+    const SieveRange sieve = plan_sieve(range.wheel_low, range.high);
     std::array<BlockSieve, 2> sieves;
     std::array<std::vector<std::uint8_t>, 2> bits;
     std::array<std::int64_t, 2> found{};
-    share_blocks(workers, block_count(range), [&](std::size_t block, unsigned w) {
+    share_blocks(workers, block_count(sieve), [&](std::size_t block, unsigned w) {
         bits[w].resize(block_bytes);
-        found[w] += static_cast<std::int64_t>(count_bits(sieve_block(range, block, sieves[w], bits[w])));
+        found[w] += static_cast<std::int64_t>(count_bits(sieve_block(sieve, block, sieves[w], bits[w])));
     });
     count += found[0] + found[1];
     return count;
 }
 
 RangeCount count_and_keep(int x, int y, unsigned workers) {
-    const std::int64_t low = std::max(x, 2);
-    const std::int64_t high = y;
-    if (low > high) {
+    const WheelSplit range = split_at_wheel(x, y);
+    if (holds_no_candidate(range)) {
         return {};
     }
-    const std::int64_t wheel_low = std::max<std::int64_t>(low, 7);
-    if (wheel_low <= high && fits_kept(wheel_low, high)) {
-        RangeCount counted{count_unwheeled(low, high), keep_sieve(wheel_low, high, workers)};
+    if (has_wheel_part(range) && fits_kept(range.wheel_low, range.high)) {
+        RangeCount counted{count_unwheeled(range), keep_sieve(range.wheel_low, range.high, workers)};
         counted.count += static_cast<std::int64_t>(count_bits(counted.kept.bits));
         return counted;
     }
@@ -171,48 +135,16 @@ RangeCount count_and_keep(int x, int y, unsigned workers) {
 }
 
 std::int64_t count_primes(int x, int y, unsigned workers) {
-    const std::int64_t low = std::max(x, 2);
-    const std::int64_t high = y;
-    if (low > high) {
+    const WheelSplit range = split_at_wheel(x, y);
+    if (holds_no_candidate(range)) {
         return 0;
     }
-    if (counts_faster_by_sieve(low, high)) {
-        return count_primes_by_sieve(x, y, workers);
-    }
-    const auto below = static_cast<std::uint32_t>(low - 1);
-    std::uint32_t below_count = 0;
-    std::exception_ptr failure;  // none may escape the thread: thrown again after the join
-    std::thread second;
-    if (workers >= 2 && below >= 2) {
-        try {
-            second = std::thread([&] {
-                try {
-                    below_count = prime_pi(below);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: both ends on this one.
-        }
-    }
+    const auto below = static_cast<std::uint32_t>(range.low - 1);
     std::uint32_t up_to = 0;
-    try {
-        up_to = prime_pi(static_cast<std::uint32_t>(high));
-    } catch (...) {
-        if (second.joinable()) {
-            second.join();
-        }
-        throw;
-    }
-    if (second.joinable()) {
-        second.join();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } else {
-        below_count = prime_pi(below);
-    }
+    std::uint32_t below_count = 0;
+    // pi(1) needs no thread of its own.
+    run_side_by_side([&] { up_to = prime_pi(static_cast<std::uint32_t>(range.high)); },
+                     [&] { below_count = prime_pi(below); }, below >= 2 ? workers : 1);
     return std::int64_t{up_to} - below_count;
 }
 

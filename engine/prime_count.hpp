@@ -1,8 +1,10 @@
 #pragma once
 // How many primes a range holds, without listing them: pi(y) - pi(x - 1) by Lucy's method for
 // wide ranges, a pass of the sieve for narrow ones, whose bits are kept for the listing.
-// Run time: O(y^(3/4) / log y) by Lucy's method, O(w log log y) by the sieve for a width w /
-// Memory: O(sqrt(y)), and the kept bits, at most kept_bytes_limit.
+// Lucy's method is the one Lucy_Hedgehog posted in the forum of Project Euler's problem 10,
+// on the odd numbers alone as Min_25 arranged it; primecount's pi_legendre counts the same
+// pi(n) by Legendre's formula, and its tests check pi against known values as ours do.
+// Run time: per function below / Memory: O(sqrt(y)), and the kept bits, at most kept_bytes_limit.
 
 #include <cstdint>
 
@@ -10,11 +12,8 @@
 
 namespace sosu::engine {
 
-/// Whether [low, high] is cheaper to count with the sieve: its cost grows with the width,
-/// Lucy's with high^(3/4): the two cost the same near a width of 2^25 at high = 2^31.
-bool counts_faster_by_sieve(std::int64_t low, std::int64_t high);
-
 /// The number of primes up to n, n < 2^32, by Lucy's method.
+/// Run time: O(n^(3/4) / log n) / Memory: O(sqrt(n)).
 std::uint32_t prime_pi(std::uint32_t n);
 
 /// A range's count, and its sieve's bits where they were small enough to keep.
@@ -26,13 +25,17 @@ struct RangeCount {
 /// The number of primes from x to y, both included; 0 when x > y. A range whose bits fit in
 /// kept_bytes_limit is sieved and its bits kept; with 2 `workers`, the blocks of the sieve or
 /// the two ends of Lucy's method are done side by side.
+/// Run time: O(w log log y) for a kept width w, else that of count_primes.
 RangeCount count_and_keep(int x, int y, unsigned workers);
 
-/// The same count, the bits not kept.
+/// The same count by Lucy's method alone, the two ends side by side with 2 `workers`: what
+/// count_and_keep does for a range too wide to keep.
+/// Run time: O(y^(3/4) / log y), whatever the width.
 std::int64_t count_primes(int x, int y, unsigned workers);
 
-/// The same as count_primes, always with the sieve, its blocks shared by the `workers`; also
-/// the check of the counting method.
+/// The same count by the sieve alone, its blocks shared by the `workers`: the check of the
+/// counting method, which shares no code with Lucy's.
+/// Run time: O(w log log y) for a width w / Memory: O(sqrt(y) / log y) and a block a worker.
 std::int64_t count_primes_by_sieve(int x, int y, unsigned workers);
 
 }  // namespace sosu::engine

@@ -7,11 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <vector>
 
 #include "engine/decimal_lines.hpp"
 #include "engine/segment_sieve.hpp"
-#include "engine/two_workers.hpp"
+#include "engine/side_by_side.hpp"
+#include "engine/wheel_split.hpp"
 
 namespace sosu::engine {
 namespace {
@@ -62,7 +62,7 @@ struct Listing {
     std::size_t next_write = 0;
     bool writing = false;
     bool stopped = false;
-    std::vector<std::uint8_t> sieved;  ///< bit_slots blocks' room, when sieving
+    std::unique_ptr<std::uint8_t[]> sieved;  ///< room for bit_slots blocks, when sieving
     std::array<BitSlot, bit_slots> bit_slot;
     std::array<LineSlot, line_slots> line_slot;
     std::array<BlockSieve, 2> sieves;
@@ -117,8 +117,7 @@ void sieve(Listing& listing, std::unique_lock<std::mutex>& lock, unsigned worker
     BitSlot& slot = listing.bit_slot[block % bit_slots];
     slot = {block, false, pieces_per_block, {}};
     lock.unlock();
-    const std::span<std::uint8_t> room =
-        std::span<std::uint8_t>(listing.sieved).subspan((block % bit_slots) * block_bytes, block_bytes);
+    const std::span<std::uint8_t> room(listing.sieved.get() + (block % bit_slots) * block_bytes, block_bytes);
     const std::span<const std::uint8_t> bits = sieve_block(listing.range, block, listing.sieves[worker], room);
     lock.lock();
     slot.bits = bits;
@@ -220,11 +219,11 @@ void work(Listing& listing, unsigned worker) {
 }
 
 /// The lines of 2, 3 and 5, which have no bits in the sieve.
-bool write_unwheeled_primes(std::int64_t low, std::int64_t high, const LineOutput& output) {
+bool write_unwheeled_primes(const WheelSplit& range, const LineOutput& output) {
     std::array<char, 3 * 3 + format_slack> lines{};
     char* end = lines.data();
-    for (std::uint32_t prime : {2U, 3U, 5U}) {
-        if (low <= prime && prime <= high) {
+    for (std::uint32_t prime : unwheeled_primes) {
+        if (contains(range, prime)) {
             end = format_line(prime, end);
         }
     }
@@ -233,29 +232,24 @@ bool write_unwheeled_primes(std::int64_t low, std::int64_t high, const LineOutpu
 
 }  // namespace
 
-void write_prime_lines(std::int64_t low, std::int64_t high, const KeptSieve& kept, unsigned workers,
-                       const LineOutput& output) {
-    low = std::max<std::int64_t>(low, 2);
-    if (low > high || !write_unwheeled_primes(low, high, output)) {
-        return;
-    }
-    const std::int64_t wheel_low = std::max<std::int64_t>(low, 7);
-    if (wheel_low > high) {
+void write_prime_lines(int x, int y, const KeptSieve& kept, unsigned workers, const LineOutput& output) {
+    const WheelSplit range = split_at_wheel(x, y);
+    if (holds_no_candidate(range) || !write_unwheeled_primes(range, output) || !has_wheel_part(range)) {
         return;
     }
     Listing listing;
-    if (holds(kept, wheel_low, high)) {
+    if (holds(kept, range.wheel_low, range.high)) {
         listing.kept = &kept;
         listing.blocks = kept_blocks(kept);
     } else {
-        listing.range = plan_sieve(wheel_low, high);
+        listing.range = plan_sieve(range.wheel_low, range.high);
         listing.blocks = block_count(listing.range);
-        listing.sieved.resize(std::min(listing.blocks, bit_slots) * block_bytes);
+        listing.sieved = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(listing.blocks, bit_slots) * block_bytes);
     }
     listing.pieces = listing.blocks * pieces_per_block;
-    listing.largest = static_cast<std::uint32_t>(high);
+    listing.largest = static_cast<std::uint32_t>(range.high);
     listing.output = &output;
-    run_workers(listing.blocks > 1 ? workers : 1, [&](unsigned worker) { work(listing, worker); });
+    run_side_by_side([&] { work(listing, 0); }, [&] { work(listing, 1); }, listing.blocks > 1 ? workers : 1);
 }
 
 }  // namespace sosu::engine

@@ -12,8 +12,8 @@
 
 namespace sosu::engine {
 
-/// Sieve bytes in a block: 128 KiB, the size that measured fastest; it stays in the second-level
-/// cache while its primes strike it.
+/// Sieve bytes in a block: 128 KiB, which stays in the second-level cache while its primes strike
+/// it; the benchmark `sieve` of bench/engine_benchmark.cpp measures the choice.
 inline constexpr std::size_t block_bytes = std::size_t{128} << 10;
 
 /// A range [low, high], 7 <= low <= high <= 2^31 - 1, cut into blocks of the sieve: the primes

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
+#include "engine/integer_square_root.hpp"
 #include "engine/presieve.hpp"
 #include "engine/wheel.hpp"
 
@@ -155,13 +155,7 @@ void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t>
 }
 
 std::vector<std::uint32_t> primes_to_strike_with(std::int64_t high) {
-    auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(high)));
-    while (static_cast<std::int64_t>(root) * root > high) {
-        --root;
-    }
-    while (static_cast<std::int64_t>(root + 1) * (root + 1) <= high) {
-        ++root;
-    }
+    const std::uint32_t root = integer_square_root(static_cast<std::uint64_t>(high));
     std::vector<bool> composite(root + 1);
     std::vector<std::uint32_t> primes;
     const std::uint32_t first = largest_presieved_prime + 1;

@@ -6,10 +6,9 @@
 
 #include <atomic>
 #include <cstddef>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
+
+#include "engine/side_by_side.hpp"
 
 namespace sosu::engine {
 
@@ -19,47 +18,13 @@ inline unsigned worker_count() {
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
-/// Runs work(0) on this thread and, where `workers` is 2 and a thread can be had, work(1) on a
-/// second one, and waits for both. An exception in either is thrown again here once both have
-/// ended (none may escape a thread); the work itself tells the other worker to stop.
-template <typename Work>
-void run_workers(unsigned workers, Work work) {
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto guarded = [&](unsigned worker) {
-        try {
-            work(worker);
-        } catch (...) {
-            const std::lock_guard lock(failure_mutex);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    };
-    std::thread second;
-    if (workers >= 2) {
-        try {
-            second = std::thread(guarded, 1U);
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does it all.
-        }
-    }
-    guarded(0);
-    if (second.joinable()) {
-        second.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
 /// Runs each(block, worker) once for every block from 0 to `blocks` - 1, in no fixed order,
 /// each worker taking the next block not yet taken. After an exception no further block is
 /// begun, and the exception is thrown again here.
 template <typename Each>
 void share_blocks(unsigned workers, std::size_t blocks, Each each) {
     std::atomic<std::size_t> next{0};
-    run_workers(blocks > 1 ? workers : 1, [&](unsigned worker) {
+    auto work = [&](unsigned worker) {
         try {
             for (std::size_t block; (block = next.fetch_add(1)) < blocks;) {
                 each(block, worker);
@@ -68,7 +33,8 @@ void share_blocks(unsigned workers, std::size_t blocks, Each each) {
             next.store(blocks);
             throw;
         }
-    });
+    };
+    run_side_by_side([&] { work(0); }, [&] { work(1); }, blocks > 1 ? workers : 1);
 }
 
 }  // namespace sosu::engine

@@ -1,6 +1,8 @@
 #pragma once
 // The sieve keeps one bit for each number coprime to 30: a byte holds the eight such numbers
-// of a span of 30, so multiples of 2, 3 and 5 take no room and no work.
+// of a span of 30, so multiples of 2, 3 and 5 take no room and no work. This is wheel
+// factorization (Pritchard's wheel sieves) with the wheel of 30, laid out a byte for each 30
+// numbers as primesieve lays out its sieve array (its bits stand for 7 to 31, ours for 1 to 29).
 // Run time: O(1) / Memory: O(1), constants only.
 
 #include <array>

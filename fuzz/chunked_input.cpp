@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "fuzz/memory_file.hpp"
+#include "fuzz/require.hpp"
 
 namespace sosu::fuzz {
 

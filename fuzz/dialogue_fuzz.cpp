@@ -20,7 +20,8 @@
 #include "dialogue/program_loop.hpp"
 #include "dialogue/texts.hpp"
 #include "fuzz/answer_model.hpp"
-#include "fuzz/memory_file.hpp"
+#include "fuzz/require.hpp"
+#include "tests/support/memory_file.hpp"
 #include "tests/support/output_check.hpp"
 #include "tests/support/transcript.hpp"
 
@@ -137,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > input_limit || !work_is_bounded(input)) {
         return -1;  // not worth keeping in the corpus either
     }
-    fuzz::MemoryFile in(input);
-    fuzz::MemoryFile out;
+    testing::MemoryFile in(input);
+    testing::MemoryFile out;
     int status = 0;
     {
         auto buffer = std::make_unique<dialogue::InputBuffer>(in.fd());

@@ -12,7 +12,8 @@
 #include "dialogue/console.hpp"
 #include "fuzz/answer_model.hpp"
 #include "fuzz/chunked_input.hpp"
-#include "fuzz/memory_file.hpp"
+#include "fuzz/require.hpp"
+#include "tests/support/memory_file.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzz::ChunkedInput in(chunks_of(stream));
-    fuzz::MemoryFile out;
+    testing::MemoryFile out;
     std::vector<int> answers;
     {
         auto buffer = std::make_unique<dialogue::InputBuffer>(in.fd());

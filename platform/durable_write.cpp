@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/files.hpp"
 #include "platform/interrupts.hpp"
 
 namespace sosu::platform {
@@ -29,9 +28,9 @@ constexpr std::uint64_t write_back_stretch = std::uint64_t{8} << 20;
 
 /// A name for the file while it is written, beside its final name `name`: nobody can know it
 /// beforehand, and its end says that the file is incomplete. None without random numbers.
-std::optional<std::string> temporary_name(const std::string& name) {
+std::optional<std::string> temporary_name(const std::string& name, const FileSteps& steps) {
     std::array<unsigned char, random_characters> bytes{};
-    if (!random_bytes(bytes)) {
+    if (!steps.random_bytes(bytes)) {
         return std::nullopt;
     }
     std::string temporary = name + ".";
@@ -42,47 +41,58 @@ std::optional<std::string> temporary_name(const std::string& name) {
 }
 
 /// The file being written under its temporary name. Unless it was renamed onto its final name,
-/// it is closed and removed when this goes out of scope, however that happens: a failed write,
+/// it is closed and removed when this goes out of scope, however that happens: a failed step,
 /// or an exception such as a failed allocation on its way out of the program.
 class TemporaryFile {
 public:
-    TemporaryFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    TemporaryFile(int fd, std::string name, const FileSteps& steps)
+        : fd_(fd), name_(std::move(name)), steps_(steps) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (fd_ >= 0) {
-            close_file(fd_);
+            steps_.close_file(fd_);
         }
         if (!renamed_) {
-            remove_file(name_);
+            steps_.remove_file(name_);
         }
     }
 
     int fd() const { return fd_; }
 
-    /// Syncs and closes the file and renames it onto `name`: false when the system reports its
-    /// data lost or the name may not be replaced.
-    bool sync_and_rename(const std::string& name) {
-        const bool synced = sync_file(fd_);
-        const bool closed = close_file(fd_);
+    /// Syncs and closes the file and renames it onto `name`.
+    WriteOutcome sync_and_rename(const std::string& name) {
+        const bool synced = steps_.sync_file(fd_);
+        const bool closed = steps_.close_file(fd_);
         fd_ = -1;
+        if (!synced) {
+            return WriteOutcome::sync_failed;
+        }
+        if (!closed) {
+            return WriteOutcome::close_failed;
+        }
         // Checked again, since the write may have taken long enough for the name to change.
-        renamed_ = synced && closed && may_replace(name) && replace_file(name_, name);
-        return renamed_;
+        if (!steps_.may_replace(name)) {
+            return WriteOutcome::name_kept_at_rename;
+        }
+        renamed_ = steps_.replace_file(name_, name);
+        return renamed_ ? WriteOutcome::written : WriteOutcome::rename_failed;
     }
 
 private:
     int fd_;
     std::string name_;
+    const FileSteps& steps_;
     bool renamed_ = false;
 };
 
-/// Has `write` write into the file, its stretches sent on to the disk as they are done.
-bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& write) {
+/// Has `write` write into the file, its stretches sent on to the disk as they are done; false
+/// when a write failed.
+bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& write, const FileSteps& steps) {
     TextOutput out(file.fd());
-    out.follow_progress([fd = file.fd(), sent = std::uint64_t{0}](std::uint64_t written) mutable {
+    out.follow_progress([&steps, fd = file.fd(), sent = std::uint64_t{0}](std::uint64_t written) mutable {
         if (written - sent >= write_back_stretch) {
-            start_write_back(fd, sent, written - sent);
+            steps.start_write_back(fd, sent, written - sent);
             sent = written;
         }
     });
@@ -92,30 +102,39 @@ bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& wri
 
 }  // namespace
 
-bool write_durably(const std::string& name, const std::function<void(TextOutput&)>& write) {
+FileSteps system_file_steps() {
+    return {may_replace, random_bytes,  create_new_file, start_write_back,
+            sync_file,   close_file,    replace_file,    remove_file};
+}
+
+WriteOutcome write_durably(const std::string& name, const std::function<void(TextOutput&)>& write,
+                           const FileSteps& steps) {
     // What stands under the name is looked at before the long write, not after it.
-    if (!may_replace(name)) {
-        return false;
+    if (!steps.may_replace(name)) {
+        return WriteOutcome::name_kept;
     }
     for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-        const std::optional<std::string> temporary = temporary_name(name);
+        const std::optional<std::string> temporary = temporary_name(name, steps);
         if (!temporary) {
-            return false;
+            return WriteOutcome::no_random_name;
         }
         // Set before the file exists, so that no moment is left in which a signal finds it
         // unknown. A signal before the creation removes at most a file that chance gave the
         // same unpredictable name.
         const RemovalOnInterrupt removal(*temporary);
-        const NewFile created = create_new_file(*temporary);
+        const NewFile created = steps.create_new_file(*temporary);
         if (created.fd >= 0) {
-            TemporaryFile file(created.fd, *temporary);
-            return write_into(file, write) && file.sync_and_rename(name);
+            TemporaryFile file(created.fd, *temporary, steps);
+            if (!write_into(file, write, steps)) {
+                return WriteOutcome::write_failed;
+            }
+            return file.sync_and_rename(name);
         }
         if (!created.name_taken) {
-            return false;
+            return WriteOutcome::not_created;
         }
     }
-    return false;
+    return WriteOutcome::not_created;
 }
 
 }  // namespace sosu::platform

@@ -1,6 +1,7 @@
 #pragma once
 // The result file is made by name alone, so it lands in the working directory. It is written
-// under a name of its own first and renamed onto its final name once complete.
+// under a name of its own first and renamed onto its final name once complete. durable_write
+// takes these steps through its FileSteps, which its tests make fail one by one.
 
 #include <cstdint>
 #include <span>

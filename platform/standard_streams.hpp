@@ -6,8 +6,9 @@ namespace sosu::platform {
 inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
 
-/// Makes standard output carry the program's bytes unchanged: text_output writes every line
-/// end as CR LF itself, so a C runtime that would add a CR of its own must not. Standard input
+/// Makes standard output carry the program's bytes unchanged: every line end is CR LF already
+/// (text_output makes those of the texts, decimal_lines those of the prime lines), so a C
+/// runtime that would add a CR of its own must not. Standard input
 /// stays as the system gives it; the number input takes CR for white space either way.
 void prepare_standard_streams();
 

@@ -24,9 +24,10 @@ bool offer_result_file(dialogue::Console& console, const Listing& listing) {
     // The user learns the name before the write, which may take long or be cut short.
     console.out.flush();
     // Whatever happens, a file under the time name holds a whole listing.
-    const bool written = platform::write_durably(
+    const platform::WriteOutcome outcome = platform::write_durably(
         str, [&](platform::TextOutput& file) { write_listing(file, listing); });
-    if (!written) {
+    // Whichever step failed, the user learns only that the file could not be made.
+    if (outcome != platform::WriteOutcome::written) {
         dialogue::say(console, texts::failure_notice);
     }
     return true;

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 #include <string_view>
@@ -13,6 +11,7 @@
 #include "dialogue/texts.hpp"
 #include "platform/console_encoding.hpp"
 #include "tests/support/decoding.hpp"
+#include "tests/support/memory_file.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -21,14 +20,11 @@ namespace {
 std::string shown_in(const char* codeset, const std::vector<std::string_view>& pieces) {
     std::optional<Transcoder> transcoder = Transcoder::into(codeset);
     EXPECT_TRUE(transcoder.has_value()) << codeset;
-    const int fd = memfd_create("sosu-test", 0);
+    const testing::MemoryFile file;
     for (std::string_view piece : pieces) {
-        EXPECT_TRUE(transcoder->write(fd, piece));
+        EXPECT_TRUE(transcoder->write(file.fd(), piece));
     }
-    std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    return bytes;
+    return file.contents();
 }
 
 TEST(Transcoder, ACharacterCutBetweenTwoWritesIsShownWhole) {

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -13,18 +11,13 @@
 
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
+#include "tests/support/result_files.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/same_bytes.hpp"
 #include "tests/support/transcript.hpp"
 
 namespace sosu::testing {
 namespace {
-
-std::int64_t now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 /// One calculation of x to y whose file offer is declined.
 std::string calculation(int x, int y) {
@@ -139,10 +132,10 @@ TEST_F(ResultFile, TheAnswerZeroWritesTheListingToAFileNamedAfterTheTime) {
     for (Case range : {Case{10, 20}, Case{30, 1}, Case{1, 1000000}}) {
         SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y));
         ScratchDirectory here;
-        const std::int64_t before = now();
+        const std::int64_t before = seconds_now();
         Outcome result = run_program(
             std::to_string(range.x) + "\n" + std::to_string(range.y) + "\n0\n1\n", RunSetup(here.path()));
-        const std::int64_t after = now();
+        const std::int64_t after = seconds_now();
 
         const std::vector<std::string> files = entries(here.path());
         ASSERT_EQ(files.size(), 1U);
@@ -171,29 +164,13 @@ TEST_F(ResultFile, OtherAnswersWriteNoFile) {
     }
 }
 
-/// The file name that the output shows right after `before_name`, which must open it.
-std::string name_shown(const std::string& output, const std::string& before_name) {
-    EXPECT_PRED_FORMAT2(same_bytes, std::string_view(output).substr(0, before_name.size()),
-                        before_name);
-    const std::string rest = output.substr(std::min(before_name.size(), output.size()));
-    return rest.substr(0, rest.find('\r'));
-}
-
-/// Names that the program may take for its file over the next minute.
-std::vector<std::string> names_of_the_coming_minute() {
-    std::vector<std::string> names;
-    for (std::int64_t t = now(); t < now() + 60; ++t) {
-        names.push_back(std::to_string(t));
-    }
-    return names;
-}
-
-TEST_F(ResultFile, AnExistingFileOfTheSameNameIsEmptiedFirst) {
+TEST_F(ResultFile, AnExistingFileOfTheSameNameIsReplacedByTheWholeListing) {
     for (const std::string& name : names_of_the_coming_minute()) {
         std::ofstream(directory.path() / name) << std::string(4096, 'x');
     }
     Outcome result = run("10\n20\n0\n1\n");
-    const std::string name = name_shown(result.output, calculation(10, 20));
+    const std::string name = name_shown(result.output);
+    ASSERT_FALSE(name.empty());
     EXPECT_PRED_FORMAT2(same_bytes, read_file(directory.path() / name),
                         listing(reference_primes(10, 20)));
 }
@@ -202,7 +179,7 @@ TEST_F(ResultFile, AnExistingFileOfTheSameNameIsEmptiedFirst) {
 /// notice, and the dialogue goes on.
 void expect_failure_notice(const RunSetup& setup) {
     Outcome result = run_program("10\n20\n0\n1\n", setup);
-    const std::string name = name_shown(result.output, calculation(10, 20));
+    const std::string name = name_shown(result.output);
     EXPECT_PRED_FORMAT2(same_bytes, result.output,
                         calculation(10, 20) + shown(texts::name_line, name) +
                             shown(texts::failure_notice) + continue_prompt + end_notice);
@@ -223,18 +200,6 @@ TEST_F(ResultFile, AGoneWorkingDirectoryShowsTheNameAndTheFailureNotice) {
     removed.directory_removed = true;
     std::filesystem::create_directory(removed.directory);
     expect_failure_notice(removed);
-}
-
-TEST_F(ResultFile, AWriteFailureLeavesNoFileBehind) {
-    RunSetup setup(directory.path());
-    setup.file_size_limit = 1000;
-    Outcome result = run_program("1\n100000\n0\n1\n", setup);
-    EXPECT_TRUE(entries(directory.path()).empty());
-    const std::string name = name_shown(result.output, calculation(1, 100000));
-    EXPECT_PRED_FORMAT2(same_bytes, result.output,
-                        calculation(1, 100000) + shown(texts::name_line, name) +
-                            shown(texts::failure_notice) + continue_prompt + end_notice);
-    EXPECT_EQ(result.exit_status, 1);
 }
 
 }  // namespace

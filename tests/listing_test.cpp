@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,26 +12,18 @@
 #include "engine/prime_count.hpp"
 #include "engine/wheel.hpp"
 #include "primes/listing.hpp"
+#include "tests/support/memory_file.hpp"
 #include "tests/support/reference.hpp"
 
 namespace sosu::primes {
 namespace {
 
 std::string listing_of(const Listing& listing) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), &std::fclose);
-    EXPECT_NE(file, nullptr);
-    {
-        platform::TextOutput out(fileno(file.get()));
-        write_listing(out, listing);
-        EXPECT_TRUE(out.flush());
-    }
-    std::string bytes;
-    std::rewind(file.get());
-    char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) {
-        bytes.append(chunk, got);
-    }
-    return bytes;
+    const testing::MemoryFile file;
+    platform::TextOutput out(file.fd());
+    write_listing(out, listing);
+    EXPECT_TRUE(out.flush());
+    return file.contents();
 }
 
 TEST(Listing, CountLineThenEveryPrimeInOrder) {

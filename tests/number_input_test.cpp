@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <climits>
 #include <optional>
@@ -12,17 +10,10 @@
 #include <vector>
 
 #include "dialogue/console.hpp"
+#include "tests/support/memory_file.hpp"
 
 namespace sosu::dialogue {
 namespace {
-
-/// An in-memory file holding `bytes`, read from its start.
-int memory_file(const std::string& bytes) {
-    int fd = memfd_create("sosu-test", 0);
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
 
 struct Asked {
     std::vector<std::optional<int>> answers;
@@ -31,21 +22,19 @@ struct Asked {
 
 /// Asks `times` times on `input`, and counts the prompts written.
 Asked ask_on(const std::string& input, std::size_t times) {
-    const int in_fd = memory_file(input);
-    const int out_fd = memory_file("");
+    const testing::MemoryFile input_file(input);
+    const testing::MemoryFile output_file;
     Asked asked;
     {
-        InputBuffer in(in_fd);
-        platform::TextOutput out(out_fd);
+        InputBuffer in(input_file.fd());
+        platform::TextOutput out(output_file.fd());
         Console console{in, out};
         for (std::size_t i = 0; i < times; ++i) {
             asked.answers.push_back(ask(console, "?\n"));
         }
         out.flush();
     }
-    asked.prompts = static_cast<std::size_t>(lseek(out_fd, 0, SEEK_END)) / 3;  // "?\r\n"
-    close(in_fd);
-    close(out_fd);
+    asked.prompts = output_file.contents().size() / 3;  // "?\r\n"
     return asked;
 }
 

@@ -49,8 +49,8 @@ TEST(PrimeCount, EveryRangeNearZero) {
     }
 }
 
-// Both ways of counting, on both paths of the two ends, against each other; the widths reach
-// past the point where the count changes from the sieve to Lucy's method.
+// Both ways of counting, with one worker and two, against each other, on narrow ranges and on
+// wide ones.
 TEST(PrimeCount, RandomRangesAgreeWithTheSieve) {
     std::mt19937_64 random(20261214);
     auto range_of = [&](std::int64_t from, std::int64_t to, std::int64_t widest) {

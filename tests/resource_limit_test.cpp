@@ -1,8 +1,9 @@
 // The program under the limits a user may set in the shell: a small stack, and too little
-// memory for the list of a wide range.
+// memory for a listing.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "dialogue/texts.hpp"
@@ -35,21 +36,34 @@ TEST(ResourceLimits, MemoryRunningOutEndsTheProgramWithStatusOne) {
     // memory and cannot start under any such limit.
     GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif
+    // Just above what the program takes to start and count the whole int range (about 4 MB of
+    // address space), below what its listing takes on top of that, with one worker or two
+    // and whatever the stack limit sizes their threads at: the listing's first allocations fail.
+    constexpr std::uint64_t limit_kib = 5000;
     ScratchDirectory directory;
     RunSetup setup(directory.path());
-    setup.memory_limit = 300'000ULL * 1024;  // ulimit -v 300000
-    setup.output_tail = 4096;
+    setup.memory_limit = limit_kib * 1024;
+    setup.output_tail = 1U << 20;  // should the memory last, the listing is 1.2 GB
     const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
     EXPECT_EQ(result.end_signal, 0);
     EXPECT_EQ(result.exit_status, 1);
+    // The end notice comes where the listing was cut short, after whole lines of its head:
+    // neither the file prompt nor the continue prompt is reached.
+    const std::string head = range_prompts() + shown(texts::count_line, 105097565);
     const std::string end_notice = shown(texts::end_notice);
-    ASSERT_GE(result.output.size(), end_notice.size());
-    EXPECT_PRED_FORMAT2(same_bytes, result.output.substr(result.output.size() - end_notice.size()),
-                        end_notice);
-    // Nothing incomplete is left: at most a result file under a time name.
-    for (const std::string& name : entries(directory.path())) {
-        EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos) << name;
+    ASSERT_TRUE(result.output.starts_with(head) && result.output.ends_with(end_notice))
+        << "no end notice where the listing was cut short:\n" << result.output.substr(0, 4096);
+    const std::string primes_shown =
+        result.output.substr(head.size(), result.output.size() - head.size() - end_notice.size());
+    std::string first_primes;
+    for (int prime : reference_sieve(2, 1000000)) {
+        first_primes += std::to_string(prime) + "\r\n";
     }
+    EXPECT_TRUE(first_primes.starts_with(primes_shown) &&
+                (primes_shown.empty() || primes_shown.ends_with("\r\n")))
+        << "not whole lines of the listing's head: " << primes_shown.substr(0, 4096);
+    // Nothing was left behind, not even a file under a name of its own.
+    EXPECT_TRUE(entries(directory.path()).empty());
 }
 
 }  // namespace

@@ -141,21 +141,30 @@ TEST_F(ResultFileSafety, AFileThisUserMayNotWriteIsKept) {
 }
 
 TEST_F(ResultFileSafety, AFileSizeLimitIsAWriteFailureAndTheDialogueGoesOn) {
-    // SIGXFSZ keeps its default action, as a shell leaves it.
-    RunSetup setup(directory.path());
-    setup.file_size_limit = 100000;
-    const Outcome result = run_program("1\n1000000\n0\n0\n10\n20\n1\n1\n", setup);
-    const std::string first = range_prompts() + listing(reference_primes(1, 1000000)) +
-                              shown(texts::file_prompt);
-    const std::string name = name_shown(result.output);
-    EXPECT_PRED_FORMAT2(same_bytes, result.output,
-                        first + shown(texts::name_line, name) + shown(texts::failure_notice) +
-                            shown(texts::continue_prompt) + shown(texts::continue_notice) +
-                            range_prompts() + listing(reference_primes(10, 20)) +
-                            shown(texts::file_prompt) + shown(texts::continue_prompt) +
-                            shown(texts::end_notice));
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(entries(directory.path()).empty());
+    // SIGXFSZ keeps its default action, as a shell leaves it. The limit cuts the file at its
+    // first write, or far into it; either way nothing is left and the next calculation follows.
+    struct Case {
+        std::uint64_t limit;
+        int y;
+    };
+    for (const Case c : {Case{1000, 100000}, Case{100000, 1000000}}) {
+        SCOPED_TRACE(std::to_string(c.limit) + " bytes");
+        ScratchDirectory here;
+        RunSetup setup(here.path());
+        setup.file_size_limit = c.limit;
+        const Outcome result = run_program("1\n" + std::to_string(c.y) + "\n0\n0\n10\n20\n1\n1\n", setup);
+        const std::string first = range_prompts() + listing(reference_primes(1, c.y)) +
+                                  shown(texts::file_prompt);
+        const std::string name = name_shown(result.output);
+        EXPECT_PRED_FORMAT2(same_bytes, result.output,
+                            first + shown(texts::name_line, name) + shown(texts::failure_notice) +
+                                shown(texts::continue_prompt) + shown(texts::continue_notice) +
+                                range_prompts() + listing(reference_primes(10, 20)) +
+                                shown(texts::file_prompt) + shown(texts::continue_prompt) +
+                                shown(texts::end_notice));
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(entries(here.path()).empty());
+    }
 }
 
 TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile) {

@@ -4,25 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/text_output.hpp"
+#include "tests/support/memory_file.hpp"
 
 namespace sosu::platform {
 namespace {
 
 std::string written_by(void (*writes)(TextOutput&)) {
-    const int fd = memfd_create("sosu-test", 0);
-    TextOutput out(fd);
+    const testing::MemoryFile file;
+    TextOutput out(file.fd());
     writes(out);
     EXPECT_TRUE(out.flush());
-    std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    close(fd);
-    return bytes;
+    return file.contents();
 }
 
 TEST(TextOutput, EveryLineFeedOfATextBecomesCrLf) {

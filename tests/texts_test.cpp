@@ -2,29 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <string>
 #include <string_view>
 
 #include "dialogue/texts.hpp"
+#include "tests/support/decoding.hpp"
 
 namespace sosu::texts {
 namespace {
-
-/// `bytes` decoded from code page 932, or "(invalid)".
-std::string decoded(std::string_view bytes) {
-    iconv_t converter = iconv_open("UTF-8", "CP932");
-    std::string in(bytes);
-    std::string out(in.size() * 3 + 1, '\0');
-    char* in_at = in.data();
-    char* out_at = out.data();
-    std::size_t in_left = in.size();
-    std::size_t out_left = out.size();
-    const bool ok = iconv(converter, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
-    iconv_close(converter);
-    return ok ? out.substr(0, out.size() - out_left) : "(invalid)";
-}
 
 TEST(Texts, EachEntryDecodesToItsJapaneseAndHasItsByteCount) {
     struct Entry {
@@ -57,7 +42,7 @@ TEST(Texts, EachEntryDecodesToItsJapaneseAndHasItsByteCount) {
     };
     for (const Entry& entry : table) {
         SCOPED_TRACE(entry.japanese);
-        EXPECT_EQ(decoded(entry.bytes), entry.japanese);
+        EXPECT_EQ(testing::decoded(entry.bytes), entry.japanese);
         EXPECT_EQ(entry.bytes.size(), entry.size);
     }
 }

@@ -1,15 +1,24 @@
-#include "fuzz/memory_file.hpp"
+#include "tests/support/memory_file.hpp"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
+#include <system_error>
 
-namespace sosu::fuzz {
+namespace sosu::testing {
+namespace {
 
-MemoryFile::MemoryFile(std::string_view contents) : fd_(memfd_create("sosu-fuzz", MFD_CLOEXEC)) {
+void require(bool holds, const char* what) {
+    if (!holds) {
+        throw std::system_error(errno, std::generic_category(), what);
+    }
+}
+
+}  // namespace
+
+MemoryFile::MemoryFile(std::string_view contents) : fd_(memfd_create("sosu-test", MFD_CLOEXEC)) {
     require(fd_ >= 0, "memfd_create");
     const auto written = pwrite(fd_, contents.data(), contents.size(), 0);
     require(written == static_cast<ssize_t>(contents.size()), "writing a memory file");
@@ -28,11 +37,4 @@ std::string MemoryFile::contents() const {
     return bytes;
 }
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace sosu::fuzz
+}  // namespace sosu::testing

@@ -147,7 +147,10 @@ void format(Listing& listing, std::unique_lock<std::mutex>& lock) {
     std::size_t length = 0;
     for (std::size_t run = 0; run < part.size(); run += run_bytes) {
         if (slot.room - length < run_room) {
-            grow(slot, length, length + length / 4 + run_room);
+            // Enough for the rest of the piece at the density so far, so that a slot grows
+            // about once: each growth copies what the piece has made.
+            const std::size_t expected = run == 0 ? 0 : length / run * part.size();
+            grow(slot, length, std::max(expected + expected / 8, length) + run_room);
         }
         char* const end = format_primes(part.subspan(run, std::min(run_bytes, part.size() - run)), first_byte + run,
                                         slot.lines.get() + length);

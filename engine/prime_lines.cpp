@@ -28,8 +28,10 @@ constexpr std::size_t run_bytes = 512;
 static_assert(piece_bytes % run_bytes == 0, "pieces of whole runs");
 /// Blocks whose bits are held at once: the one being formatted and the ones sieved ahead.
 constexpr std::size_t bit_slots = 4;
-/// Pieces whose lines are held at once, formatted or being formatted, until handed on.
-constexpr std::size_t line_slots = 6;
+/// Pieces whose lines are held at once, formatted or being formatted, until handed on. Measured
+/// with bench/run and the peak memory: four pieces of an eighth of a block kept both workers as
+/// busy as six, or four of a quarter, in 4 MB where those took 4.7 and 5.2.
+constexpr std::size_t line_slots = 4;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
 struct BitSlot {

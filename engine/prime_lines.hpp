@@ -3,7 +3,7 @@
 // but its count line, for any output. Two workers sieve blocks and format pieces of them side by
 // side, and the pieces are handed to the output strictly in order.
 // Run time: O(n log log n) for n numbers, or O(n) from kept bits / Memory: O(sqrt(high)) for the
-// sieving primes, and a few blocks of bits and pieces of lines, about 2 MB for any range.
+// sieving primes, and four blocks of bits and four pieces of lines, about 2 MB for any range.
 
 #include <cstdint>
 #include <functional>

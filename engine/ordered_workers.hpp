@@ -31,10 +31,14 @@ void run_in_order(unsigned workers, std::size_t chunks, Prepare prepare, HandOn 
     std::size_t turn = 0;
     std::mutex turn_mutex;
     std::condition_variable turn_changed;
+    // A stop stands: the other worker may fail and stop the run while this one hands a chunk
+    // on, and a turn passed over the stop would have this one wait for a chunk nobody hands on.
     auto pass_turn = [&](std::size_t next) {
         {
             const std::lock_guard lock(turn_mutex);
-            turn = next;
+            if (turn != stopped) {
+                turn = next;
+            }
         }
         turn_changed.notify_all();
     };

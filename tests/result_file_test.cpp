@@ -183,16 +183,19 @@ TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile
                      std::to_string(signal_number) + ")");
         ScratchDirectory here;
         RunSetup setup(here.path());
-        setup.output_tail = 4096;  // the listing of the whole range is 1.2 GB
+        setup.output_tail = 4096;  // the listing is 115 MB
         setup.core_limit = 0;      // no core file beside the result file
         setup.signal = signal_number;
-        // Sent once the file is well under way: 16 MB of its 1.2 GB written.
+        // Sent once the file is well under way: 16 MB of its 115 MB written. The other 99 MB
+        // take even the release build over a tenth of a second, many times the few
+        // milliseconds between two looks at the file: the signal lands before the file is
+        // whole, and a program that let it pass would finish the file and fail the test.
         std::string temporary;
         setup.send_signal_when = [&] {
             temporary = file_larger_than(here.path(), 16U << 20);
             return !temporary.empty();
         };
-        const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
+        const Outcome result = run_program("1\n200000000\n0\n1\n", setup);
         EXPECT_EQ(result.end_signal, signal_number);
         EXPECT_TRUE(entries(here.path()).empty());
         // The name was on the console before the file was begun.

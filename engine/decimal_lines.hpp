@@ -13,10 +13,10 @@ namespace sosu::engine {
 /// Room that the formatters may write past their last line.
 inline constexpr std::size_t format_slack = 8;
 
-/// The room that `count` lines of numbers up to `largest` (>= 0) take, slack included.
+/// The room that `count` lines of numbers up to `largest` (>= 0) take, slack included. O(1).
 std::size_t lines_room(std::size_t count, std::uint32_t largest);
 
-/// Writes `n` and CR LF from `out` on and gives the end of what it wrote; `out` must have
+/// Writes `n` and CR LF from `out` on and gives the end of what it wrote, in O(1); `out` must have
 /// room for lines_room(1, n).
 char* format_line(std::uint32_t n, char* out);
 
@@ -24,6 +24,7 @@ char* format_line(std::uint32_t n, char* out);
 /// numbers 30 * first_byte + 1 to 30 * first_byte + 29), in ascending order from `out` on, and
 /// gives the end of what it wrote. The size of `bits` is a multiple of eight; its numbers are
 /// below 2^32 - 10^4; `out` must have room for lines_room(set bits, largest number).
+/// O(words + primes): the cost of a listing beside the sieve's.
 char* format_primes(std::span<const std::uint8_t> bits, std::uint64_t first_byte, char* out);
 
 }  // namespace sosu::engine

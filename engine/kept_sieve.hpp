@@ -10,8 +10,8 @@
 
 namespace sosu::engine {
 
-/// The most sieve bytes kept: 2 MiB, the bits of about 6 * 10^7 numbers. With the two workers'
-/// lines beside them, a listing stays well under 8 MiB.
+/// The most sieve bytes kept: 2 MiB, the bits of about 6 * 10^7 numbers. With the workers'
+/// lines beside them, a listing stays under 6 MiB.
 inline constexpr std::size_t kept_bytes_limit = std::size_t{2} << 20;
 
 /// The bits of [low, high] (7 <= low) as sieve_block gives them, block after block; no bits when
@@ -23,13 +23,14 @@ struct KeptSieve {
     std::vector<std::uint8_t> bits;
 };
 
-/// Whether the bits of [low, high] (7 <= low <= high) fit in kept_bytes_limit.
+/// Whether the bits of [low, high] (7 <= low <= high) fit in kept_bytes_limit. O(1).
 bool fits_kept(std::int64_t low, std::int64_t high);
 
-/// Sieves [low, high] (7 <= low <= high, fits_kept), its blocks shared by the `workers`, and keeps its bits.
+/// Sieves [low, high] (7 <= low <= high, fits_kept), its blocks shared by the `workers`, and
+/// keeps its bits. O(n log log n) for n numbers.
 KeptSieve keep_sieve(std::int64_t low, std::int64_t high, unsigned workers);
 
-/// Whether `kept` holds the bits of [low, high].
+/// Whether `kept` holds the bits of [low, high]. O(1), as are the three below.
 bool holds(const KeptSieve& kept, std::int64_t low, std::int64_t high);
 
 /// How many blocks the kept bits hold.

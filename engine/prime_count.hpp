@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/kept_sieve.hpp"
+#include "engine/two_workers.hpp"
 
 namespace sosu::engine {
 
@@ -26,7 +27,7 @@ struct RangeCount {
 /// kept_bytes_limit is sieved and its bits kept; with 2 `workers`, the blocks of the sieve or
 /// the two ends of Lucy's method are done side by side.
 /// Run time: O(w log log y) for a kept width w, else that of count_primes.
-RangeCount count_and_keep(int x, int y, unsigned workers);
+RangeCount count_and_keep(int x, int y, unsigned workers = worker_count());
 
 /// The same count by Lucy's method alone, the two ends side by side with 2 `workers`: what
 /// count_and_keep does for a range too wide to keep.

@@ -237,7 +237,7 @@ bool write_unwheeled_primes(const WheelSplit& range, const LineOutput& output) {
 
 }  // namespace
 
-void write_prime_lines(int x, int y, const KeptSieve& kept, unsigned workers, const LineOutput& output) {
+void write_prime_lines(int x, int y, const KeptSieve& kept, const LineOutput& output, unsigned workers) {
     const WheelSplit range = split_at_wheel(x, y);
     if (holds_no_candidate(range) || !write_unwheeled_primes(range, output) || !has_wheel_part(range)) {
         return;

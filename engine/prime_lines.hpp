@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/kept_sieve.hpp"
+#include "engine/two_workers.hpp"
 
 namespace sosu::engine {
 
@@ -18,8 +19,9 @@ using LineOutput = std::function<bool(std::string_view lines)>;
 
 /// Gives `output` a line for each prime of [x, y] (none when x > y), in ascending order, in pieces of whole lines, until it refuses one. The bits of
 /// `kept` are taken where they hold the range's part from 7 on; otherwise the range is sieved.
-/// `workers` is 1 or 2. An exception in either worker (std::bad_alloc) stops both and is thrown
+/// `workers` is 1 or 2, as many as the machine has cores unless a test says. An exception in either worker (std::bad_alloc) stops both and is thrown
 /// again here; nothing after the point where it arose has been given to `output`.
-void write_prime_lines(int x, int y, const KeptSieve& kept, unsigned workers, const LineOutput& output);
+void write_prime_lines(int x, int y, const KeptSieve& kept, const LineOutput& output,
+                       unsigned workers = worker_count());
 
 }  // namespace sosu::engine

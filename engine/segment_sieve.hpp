@@ -35,23 +35,26 @@ struct BlockSieve {
     bool started = false;
 };
 
+/// Finds and orders the primes that strike [low, high]: O(sqrt(high)).
 SieveRange plan_sieve(std::int64_t low, std::int64_t high);
 
-/// How many blocks the range takes.
+/// How many blocks the range takes. O(1), as is block_first_byte.
 std::size_t block_count(const SieveRange& range);
 
 /// The sieve byte where block `block` starts.
 std::uint64_t block_first_byte(const SieveRange& range, std::size_t block);
 
 /// Sieves block `block` of `range` with `sieve` into `bits`, which has room for the block's
-/// bytes up to a whole word (block_bytes always will do), and gives the part it filled: a bit for each number coprime to 30 from the block's first
-/// byte on, set where the number is a prime of the range, as whole 64-bit words (the last
-/// filled up with zeros). Cheapest when each call of a `sieve` asks for a block after the one
-/// before: the primes then skip forward without a division.
+/// bytes up to a whole word (block_bytes always will do), and gives the part it filled: a bit
+/// for each number coprime to 30 from the block's first byte on, set where the number is a prime
+/// of the range, as whole 64-bit words (the last filled up with zeros). O(block log log high)
+/// and a pass over the primes for each block skipped: cheapest when each call of a `sieve` asks
+/// for the block after the one before, and the primes skip forward without a division.
 std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t block, BlockSieve& sieve,
                                           std::span<std::uint8_t> bits);
 
-/// How many primes `bits` holds; its size is a multiple of eight.
+/// How many primes `bits` holds; its size is a multiple of eight. O(size), a call into libgcc
+/// a word where the processor's baseline has no POPCNT.
 std::size_t count_bits(std::span<const std::uint8_t> bits);
 
 }  // namespace sosu::engine

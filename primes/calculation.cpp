@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "dialogue/texts.hpp"
-#include "engine/two_workers.hpp"
 #include "engine/prime_count.hpp"
 #include "primes/listing.hpp"
 #include "primes/result_file.hpp"
@@ -22,7 +21,7 @@ bool run_calculation(dialogue::Console& console) {
     }
     // The count line heads the listing, so the count comes first, without the primes.
     // A narrow range's sieve bits come with its count, so its listings need not sieve again.
-    engine::RangeCount counted = engine::count_and_keep(*x, *y, engine::worker_count());
+    engine::RangeCount counted = engine::count_and_keep(*x, *y);
     const Listing listing{texts::fill(texts::count_line, counted.count), *x, *y, std::move(counted.kept)};
     write_listing(console.out, listing);
     return offer_result_file(console, listing);

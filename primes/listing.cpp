@@ -3,13 +3,12 @@
 #include <string_view>
 
 #include "engine/prime_lines.hpp"
-#include "engine/two_workers.hpp"
 
 namespace sosu::primes {
 
 void write_listing(platform::TextOutput& out, const Listing& listing) {
     out.write_text(listing.count_line);
-    engine::write_prime_lines(listing.x, listing.y, listing.kept, engine::worker_count(), [&](std::string_view lines) {
+    engine::write_prime_lines(listing.x, listing.y, listing.kept, [&](std::string_view lines) {
         out.write_raw(lines);
         return !out.failed();  // nobody reads the rest
     });

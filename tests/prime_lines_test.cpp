@@ -32,10 +32,13 @@ std::string reference_lines(Range range) {
 
 std::string lines_of(Range range, const KeptSieve& kept, unsigned workers) {
     std::string lines;
-    write_prime_lines(range.x, range.y, kept, workers, [&](std::string_view piece) {
-        lines += piece;
-        return true;
-    });
+    write_prime_lines(
+        range.x, range.y, kept,
+        [&](std::string_view piece) {
+            lines += piece;
+            return true;
+        },
+        workers);
     return lines;
 }
 
@@ -62,13 +65,16 @@ TEST_P(PrimeLines, ASlowOutputGetsEveryLineInOrder) {
     const Range range{1, 20000000};
     std::string lines;
     int calls = 0;
-    write_prime_lines(range.x, range.y, {}, GetParam(), [&](std::string_view piece) {
-        if (++calls % 3 == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        lines += piece;
-        return true;
-    });
+    write_prime_lines(
+        range.x, range.y, {},
+        [&](std::string_view piece) {
+            if (++calls % 3 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            lines += piece;
+            return true;
+        },
+        GetParam());
     EXPECT_TRUE(lines == reference_lines(range));
 }
 
@@ -83,14 +89,17 @@ TEST_P(PrimeLines, ARefusalOrAnExceptionStopsTheLinesWhereItArose) {
             std::string lines;
             int calls = 0;
             auto write = [&] {
-                write_prime_lines(range.x, range.y, {}, GetParam(), [&](std::string_view piece) {
-                    EXPECT_LT(calls, last) << "a call after the last";
-                    lines += piece;
-                    if (++calls == last && throws) {
-                        throw std::bad_alloc();
-                    }
-                    return calls < last;
-                });
+                write_prime_lines(
+                    range.x, range.y, {},
+                    [&](std::string_view piece) {
+                        EXPECT_LT(calls, last) << "a call after the last";
+                        lines += piece;
+                        if (++calls == last && throws) {
+                            throw std::bad_alloc();
+                        }
+                        return calls < last;
+                    },
+                    GetParam());
             };
             if (throws) {
                 EXPECT_THROW(write(), std::bad_alloc);

@@ -31,8 +31,8 @@ TEST(ResourceLimits, A64KiBStackIsEnough) {
 }
 
 TEST(ResourceLimits, MemoryRunningOutEndsTheProgramWithStatusOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    // A program built like this suite reserves terabytes of address space for its shadow
+#if defined(SOSU_PROGRAM_SANITIZED)
+    // A program built with the sanitizers reserves terabytes of address space for its shadow
     // memory and cannot start under any such limit.
     GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif

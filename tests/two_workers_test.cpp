@@ -34,12 +34,20 @@ TEST_P(TwoWorkers, AnExceptionInEitherWorkerStopsTheRestAndReachesTheCaller) {
         if (failing_worker >= GetParam()) {
             continue;
         }
+        SCOPED_TRACE(failing_worker);
         std::atomic<int> begun{0};
+        std::atomic<bool> thrown{false};
         EXPECT_THROW(share_blocks(GetParam(), 1000,
-                                  [&](std::size_t block, unsigned worker) {
+                                  [&](std::size_t, unsigned worker) {
                                       ++begun;
-                                      if (worker == failing_worker && block >= 4) {
+                                      if (worker == failing_worker) {
+                                          thrown = true;
                                           throw std::bad_alloc();
+                                      }
+                                      // The other worker's blocks come after the failure, however
+                                      // late its thread starts, and take a while each.
+                                      while (!thrown) {
+                                          std::this_thread::yield();
                                       }
                                       std::this_thread::sleep_for(std::chrono::microseconds(200));
                                   }),

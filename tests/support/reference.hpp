@@ -7,11 +7,17 @@
 
 namespace sosu::testing {
 
-inline bool is_prime_by_trial_division(std::int64_t n) {
+/// Divides by 2 and by every odd number up to the root. The arithmetic is 32-bit: a 32-bit
+/// processor divides 64-bit numbers in a library call, and the emulated one of the tests, many
+/// times slower still.
+inline bool is_prime_by_trial_division(std::uint32_t n) {
     if (n < 2) {
         return false;
     }
-    for (std::int64_t d = 2; d * d <= n; ++d) {
+    if (n % 2 == 0) {
+        return n == 2;
+    }
+    for (std::uint32_t d = 3; d <= n / d; d += 2) {
         if (n % d == 0) {
             return false;
         }
@@ -24,7 +30,7 @@ inline bool is_prime_by_trial_division(std::int64_t n) {
 inline std::vector<int> reference_primes(int x, int y) {
     std::vector<int> primes;
     for (std::int64_t n = std::max(x, 2); n <= y; ++n) {
-        if (is_prime_by_trial_division(n)) {
+        if (is_prime_by_trial_division(static_cast<std::uint32_t>(n))) {
             primes.push_back(static_cast<int>(n));
         }
     }
@@ -42,7 +48,7 @@ inline std::vector<int> reference_sieve(int x, int y) {
     }
     std::vector<bool> composite(static_cast<std::size_t>(high - low + 1));
     for (std::int64_t d = 2; d * d <= high; ++d) {
-        if (!is_prime_by_trial_division(d)) {
+        if (!is_prime_by_trial_division(static_cast<std::uint32_t>(d))) {
             continue;
         }
         for (std::int64_t m = std::max(d * d, (low + d - 1) / d * d); m <= high; m += d) {

@@ -17,10 +17,12 @@ namespace sosu::engine {
 /// Takes the next lines of a listing; gives false when it wants no more.
 using LineOutput = std::function<bool(std::string_view lines)>;
 
-/// Gives `output` a line for each prime of [x, y] (none when x > y), in ascending order, in pieces of whole lines, until it refuses one. The bits of
-/// `kept` are taken where they hold the range's part from 7 on; otherwise the range is sieved.
-/// `workers` is 1 or 2, as many as the machine has cores unless a test says. An exception in either worker (std::bad_alloc) stops both and is thrown
-/// again here; nothing after the point where it arose has been given to `output`.
+/// Gives `output` a line for each prime of [x, y] (none when x > y), in ascending order, in
+/// pieces of whole lines, until it refuses one. The bits of `kept` are taken where they hold the
+/// range's part from 7 on; otherwise the range is sieved. `workers` is 1 or 2: as many as the
+/// machine has cores, unless a test says. An exception in either worker (std::bad_alloc) stops
+/// both and is thrown again here; nothing after the point where it arose has been given to
+/// `output`. O(n log log n) for n numbers sieved, plus a line a prime.
 void write_prime_lines(int x, int y, const KeptSieve& kept, const LineOutput& output,
                        unsigned workers = worker_count());
 

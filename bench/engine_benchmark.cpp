@@ -73,6 +73,22 @@ void sieve(benchmark::State& state) {
 }
 BENCHMARK(sieve)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
 
+// One of two workers' share of the sieve: every other block, its primes skipping the blocks
+// between, which the other worker sieves.
+void sieve_every_other_block(benchmark::State& state) {
+    const SieveRange range = plan_sieve(7, state.range(0));
+    std::vector<std::uint8_t> block_bits(block_bytes);
+    for (auto _ : state) {
+        BlockSieve blocks;
+        std::size_t primes = 0;
+        for (std::size_t block = 0; block < block_count(range); block += 2) {
+            primes += count_bits(sieve_block(range, block, blocks, block_bits));
+        }
+        benchmark::DoNotOptimize(primes);
+    }
+}
+BENCHMARK(sieve_every_other_block)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
+
 // The formatting alone: the blocks of the range sieved once, their lines made again and again.
 void format(benchmark::State& state) {
     const SieveRange range = plan_sieve(7, state.range(0));

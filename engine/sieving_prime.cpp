@@ -133,17 +133,23 @@ void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t>
             continue;
         }
         // Whole cycles forward, then back to the cycle that starts in (-p, 0]: its multiples
-        // from the first one at or after 0 are the ones still to strike.
+        // from the first one at or after 0 are the ones still to strike. A prime that has struck
+        // stood in (-p, p] and takes one step at most; one whose square lay in the skipped
+        // segment takes as many as it needs. The step, and a count of the multiples before 0 in
+        // place of a search for the first one after, take no branch that the processor could
+        // mispredict from one prime to the next: measured, skipping takes less than half as long.
         cycle = striking.cycle - static_cast<std::int32_t>(skips[i]);
-        while (cycle > 0) {
+        while (cycle > p) [[unlikely]] {
             cycle -= p;
         }
-        while (cycle <= -p) {
-            cycle += p;
-        }
+        cycle -= cycle > 0 ? p : 0;
+        cycle += cycle <= -p ? p : 0;
+        // Multiple k lies at p * residues[k] / 30, rounded down, in its cycle: before 0 exactly
+        // where p * residues[k] < 30 * -cycle.
+        const std::int32_t before = -cycle * static_cast<std::int32_t>(span);
         unsigned next = 0;
-        while (next < 8 && cycle + place_in_cycle(striking.prime, next) < 0) {
-            ++next;
+        for (std::uint32_t r : residues) {
+            next += p * static_cast<std::int32_t>(r) < before ? 1 : 0;
         }
         if (next == 8) {
             next = 0;

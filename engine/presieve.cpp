@@ -38,6 +38,12 @@ std::vector<std::uint8_t> make_pattern(const Group& group) {
 
 using Patterns = std::array<std::vector<std::uint8_t>, pattern_primes.size()>;
 
+/// Patterns ANDed into a segment in each pass over it. Measured with the benchmark `sieve`:
+/// four passes of four take the sieve 4% less time than sixteen of one, which load and store
+/// the segment each time; eight at once gain no more, and sixteen run out of registers.
+constexpr std::size_t patterns_a_pass = 4;
+static_assert(pattern_primes.size() % patterns_a_pass == 0, "passes of as many patterns each");
+
 const Patterns& patterns() {
     static const Patterns made = [] {  // made once, then only read
         Patterns all;
@@ -49,26 +55,36 @@ const Patterns& patterns() {
     return made;
 }
 
-/// Applies `pattern` to `segment` from sieve byte `first_byte` on, run by run: a copy for the
-/// first pattern, an AND for the others. Each run is a plain loop the compiler vectorises.
-template <bool first>
-void apply(const std::vector<std::uint8_t>& pattern, std::span<std::uint8_t> segment, std::uint64_t first_byte) {
-    const std::size_t period = pattern.size();
-    auto from = static_cast<std::size_t>(first_byte % period);
+/// ANDs `count` patterns from `patterns` on into `segment`, from sieve byte `first_byte` on, in
+/// one pass (or writes their AND, for the first ones): run by run, each run ending where one of
+/// them starts its period again. Each run is a plain loop the compiler vectorises.
+template <std::size_t count, bool first>
+void apply(const std::vector<std::uint8_t>* patterns, std::span<std::uint8_t> segment, std::uint64_t first_byte) {
+    std::array<std::size_t, count> from{};
+    for (std::size_t k = 0; k < count; ++k) {
+        from[k] = static_cast<std::size_t>(first_byte % patterns[k].size());
+    }
     std::uint8_t* out = segment.data();
     for (std::size_t left = segment.size(); left > 0;) {
-        const std::size_t run = std::min(left, period - from);
-        const std::uint8_t* in = pattern.data() + from;
-        if constexpr (first) {
-            std::copy_n(in, run, out);
-        } else {
-            for (std::size_t i = 0; i < run; ++i) {
-                out[i] &= in[i];
+        std::size_t run = left;
+        std::array<const std::uint8_t*, count> in{};
+        for (std::size_t k = 0; k < count; ++k) {
+            run = std::min(run, patterns[k].size() - from[k]);
+            in[k] = patterns[k].data() + from[k];
+        }
+        for (std::size_t i = 0; i < run; ++i) {
+            std::uint8_t byte = first ? std::uint8_t{0xFF} : out[i];
+            for (std::size_t k = 0; k < count; ++k) {
+                byte &= in[k][i];
             }
+            out[i] = byte;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            from[k] += run;
+            from[k] = from[k] == patterns[k].size() ? 0 : from[k];
         }
         out += run;
         left -= run;
-        from = 0;
     }
 }
 
@@ -105,9 +121,9 @@ void presieve(std::span<std::uint8_t> segment, std::uint64_t first_byte) {
         strike_presieved_primes(segment, first_byte);
     } else {
         const Patterns& all = patterns();
-        apply<true>(all[0], segment, first_byte);
-        for (std::size_t i = 1; i < all.size(); ++i) {
-            apply<false>(all[i], segment, first_byte);
+        apply<patterns_a_pass, true>(all.data(), segment, first_byte);
+        for (std::size_t i = patterns_a_pass; i < all.size(); i += patterns_a_pass) {
+            apply<patterns_a_pass, false>(all.data() + i, segment, first_byte);
         }
     }
     // The presieved primes lie in the first six bytes: put them back, and take 1 out.

@@ -40,7 +40,8 @@ using Patterns = std::array<std::vector<std::uint8_t>, pattern_primes.size()>;
 
 /// Patterns ANDed into a segment in each pass over it. Measured with the benchmark `sieve`:
 /// four passes of four take the sieve 4% less time than sixteen of one, which load and store
-/// the segment each time; eight at once gain no more, and sixteen run out of registers.
+/// the segment each time. Eight at once gained 2% more, about the noise, with more pointers
+/// than an i686 has registers for; sixteen ran out of registers even here and took 60% longer.
 constexpr std::size_t patterns_a_pass = 4;
 static_assert(pattern_primes.size() % patterns_a_pass == 0, "passes of as many patterns each");
 

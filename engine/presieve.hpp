@@ -3,7 +3,8 @@
 // AND of a few precomputed patterns instead of being struck out prime by prime: the design of
 // primesieve's PreSieve (16 tables of the primes up to 163, ANDed into each segment), the
 // primes grouped here so that each period stays under 26,000 bytes.
-// Run time: O(segment) per pattern, 16 patterns in 4 passes / Memory: O(173 KB) of patterns, made once.
+// Run time: O(segment) per pattern, 16 patterns in 4 passes / Memory: O(173 KB) of patterns,
+// made once.
 
 #include <cstddef>
 #include <cstdint>

@@ -48,6 +48,15 @@ constexpr std::array<std::uint32_t, 64> bit_offsets = [] {
     return offsets;
 }();
 
+/// Writes a line of the cached high digits and an entry of low_lines, in two whole-word copies,
+/// and gives its end.
+char* append_line(char* out, const char* high_digits, std::size_t high_length, const char* low_line_entry) {
+    std::memcpy(out, high_digits, 8);
+    out += high_length;
+    std::memcpy(out, low_line_entry, 8);
+    return out + low_line;
+}
+
 /// The numbers a 64-bit word of the sieve spans.
 constexpr std::uint32_t word_span = 8 * wheel::span;
 
@@ -90,10 +99,7 @@ char* format_primes(std::span<const std::uint8_t> bits, std::uint64_t first_byte
             while (word != 0) {
                 const std::uint32_t offset = bit_offsets[static_cast<unsigned>(std::countr_zero(word))];
                 word &= word - 1;
-                std::memcpy(out, high_digits, 8);
-                out += high_length;
-                std::memcpy(out, low + 8 * offset, 8);
-                out += low_line;
+                out = append_line(out, high_digits, high_length, low + 8 * offset);
             }
             continue;
         }
@@ -110,10 +116,7 @@ char* format_primes(std::span<const std::uint8_t> bits, std::uint64_t first_byte
                 next_high = high_base + low_part;
                 high_length = static_cast<std::size_t>(std::to_chars(high_digits, high_digits + 8, high).ptr - high_digits);
             }
-            std::memcpy(out, high_digits, 8);
-            out += high_length;
-            std::memcpy(out, low_lines.bytes.data() + 8 * (n - high_base), 8);
-            out += low_line;
+            out = append_line(out, high_digits, high_length, low_lines.bytes.data() + 8 * (n - high_base));
         }
     }
     return out;

@@ -110,6 +110,17 @@ std::vector<std::string> pid_namespace_wrapper() {
     return wrapper;
 }
 
+/// strace with `options`, writing its trace nowhere, as a wrapper that makes system calls of
+/// the program fail (-e inject); empty when strace is missing or may not trace here.
+std::vector<std::string> strace_wrapper(const std::vector<std::string>& options) {
+    if (std::system("strace -f -e quiet=all -o /dev/null true >/dev/null 2>&1") != 0) {
+        return {};
+    }
+    std::vector<std::string> wrapper = {"strace", "-f", "-e", "quiet=all", "-o", "/dev/null"};
+    wrapper.insert(wrapper.end(), options.begin(), options.end());
+    return wrapper;
+}
+
 class ResultFileSafety : public ::testing::Test {
 protected:
     fs::path at(const std::string& name) const { return directory.path() / name; }
@@ -288,6 +299,81 @@ TEST_F(ResultFileSafety, AsProcessOneASignalDuringTheWriteLeavesNoFileAndEndsThe
         EXPECT_FALSE(name.empty());
         EXPECT_TRUE(ends_with_name(result.output, name));
         EXPECT_TRUE(is_temporary_name_of(temporary, name)) << temporary;
+    }
+}
+
+TEST_F(ResultFileSafety, ADirectorySyncThatFailsGetsTheNoticeAndTheWholeFileStays) {
+    // After the rename the directory is synced, so that the new name outlives a power cut.
+    // Each of its steps is made to fail, on the working directory alone (-P ., which matches
+    // both its name "." and a descriptor of it): the user is told, and the whole listing stays
+    // under its name.
+    struct Case {
+        const char* step;
+        std::vector<std::string> injected;
+    };
+    const Case cases[] = {
+        {"its fsync: EIO", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}},
+        {"its fsync: ENOSPC", {"-e", "trace=fsync", "-e", "inject=fsync:error=ENOSPC"}},
+        {"its opening: EMFILE", {"-e", "trace=openat", "-e", "inject=openat:error=EMFILE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ScratchDirectory here;
+        std::vector<std::string> options = {"-P", "."};
+        options.insert(options.end(), c.injected.begin(), c.injected.end());
+        RunSetup setup(here.path());
+        setup.wrapper = strace_wrapper(options);
+        if (setup.wrapper.empty()) {
+            GTEST_SKIP() << "strace is missing, or may not trace a process here";
+        }
+        const Outcome result = run_program("10\n20\n0\n1\n", setup);
+        const std::string name = name_shown(result.output);
+        ASSERT_FALSE(name.empty());
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, transcript_of_10_to_20(name, true));
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(here.path()), std::vector<std::string>{name});
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(here.path() / name),
+                            listing(reference_primes(10, 20)));
+    }
+}
+
+TEST_F(ResultFileSafety, ADirectoryThisUserMayWriteButNotReadIsSyncedThroughItsFileSystem) {
+    // A drop box, mode 0300: it cannot be opened to be synced, so its file system is synced
+    // (syncfs) through the file. Root could read it: the program runs as another user.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can run the program as another user in a directory of its own";
+    }
+    const std::optional<RunSetup::User> nobody = user_nobody();
+    if (!nobody) {
+        GTEST_SKIP() << "there is no user 'nobody' to run the program as";
+    }
+    const std::vector<std::string> syncfs_failing =
+        strace_wrapper({"-e", "trace=syncfs", "-e", "inject=syncfs:error=EIO"});
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "syncfs fails: EIO" : "syncfs succeeds");
+        if (failing && syncfs_failing.empty()) {
+            GTEST_SKIP() << "strace is missing, or may not trace a process here: syncfs was not "
+                            "made to fail";
+        }
+        ScratchDirectory here;
+        ASSERT_EQ(chown(here.path().c_str(), nobody->user_id, nobody->group_id), 0);
+        fs::permissions(here.path(), fs::perms::owner_write | fs::perms::owner_exec);
+        RunSetup setup(here.path());
+        setup.user = nobody;
+        if (failing) {
+            setup.wrapper = syncfs_failing;
+        }
+        const Outcome result = run_program("10\n20\n0\n1\n", setup);
+        if (not_started(result)) {
+            GTEST_SKIP() << "the program cannot be started as user 'nobody' from here";
+        }
+        const std::string name = name_shown(result.output);
+        ASSERT_FALSE(name.empty());
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, transcript_of_10_to_20(name, failing));
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(here.path()), std::vector<std::string>{name});
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(here.path() / name),
+                            listing(reference_primes(10, 20)));
     }
 }
 

@@ -94,9 +94,11 @@ pid_t process_one_under(pid_t parent) {
 
 /// The command that starts the program as process 1 of a new PID namespace, with /proc of
 /// that namespace, and waits for it; empty when the system refuses such namespaces here.
-/// Without root, a user namespace gives the rights to make it where the system allows.
+/// Without root, a user namespace gives the rights to make it where the system allows. The
+/// program is killed with the command, at a test's time limit: nothing else could end it.
 std::vector<std::string> pid_namespace_wrapper() {
-    std::vector<std::string> wrapper = {"unshare", "--pid", "--fork", "--mount-proc"};
+    std::vector<std::string> wrapper = {"unshare", "--pid", "--fork", "--mount-proc",
+                                        "--kill-child"};
     if (geteuid() != 0) {
         wrapper.insert(wrapper.begin() + 1, {"--user", "--map-root-user"});
     }

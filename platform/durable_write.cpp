@@ -60,7 +60,7 @@ public:
 
     int fd() const { return fd_; }
 
-    /// Syncs and closes the file and renames it onto `name`.
+    /// Syncs and closes the file, renames it onto `name` and syncs the directory.
     WriteOutcome sync_and_rename(const std::string& name) {
         const bool synced = steps_.sync_file(fd_);
         const bool closed = steps_.close_file(fd_);
@@ -76,7 +76,11 @@ public:
             return WriteOutcome::name_kept_at_rename;
         }
         renamed_ = steps_.replace_file(name_, name);
-        return renamed_ ? WriteOutcome::written : WriteOutcome::rename_failed;
+        if (!renamed_) {
+            return WriteOutcome::rename_failed;
+        }
+        return steps_.sync_directory(name) ? WriteOutcome::written
+                                           : WriteOutcome::directory_sync_failed;
     }
 
 private:
@@ -103,8 +107,8 @@ bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& wri
 }  // namespace
 
 FileSteps system_file_steps() {
-    return {may_replace, random_bytes,  create_new_file, start_write_back,
-            sync_file,   close_file,    replace_file,    remove_file};
+    return {may_replace, random_bytes, create_new_file, start_write_back, sync_file,
+            close_file,  replace_file, sync_directory,  remove_file};
 }
 
 WriteOutcome write_durably(const std::string& name, const std::function<void(TextOutput&)>& write,

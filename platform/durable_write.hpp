@@ -22,6 +22,7 @@ struct FileSteps {
     std::function<bool(int fd)> sync_file;
     std::function<bool(int fd)> close_file;
     std::function<bool(const std::string& from, const std::string& to)> replace_file;
+    std::function<bool(const std::string& name)> sync_directory;
     std::function<void(const std::string& name)> remove_file;
 };
 
@@ -40,6 +41,11 @@ enum class WriteOutcome {
     close_failed,         ///< ... or at the close
     name_kept_at_rename,  ///< the name came to hold what may not be replaced while the file was written
     rename_failed,
+    /// The whole file stands under the name, but the system reported its directory entry lost
+    /// at the directory's sync, or the directory could not be opened for it: a power cut may
+    /// still take the name back to what stood there before. The file is kept, since it is most
+    /// likely on the disk, and nothing better could take its place.
+    directory_sync_failed,
 };
 
 /// Has `write` write into a new file under an unpredictable name beside `name`,
@@ -48,8 +54,9 @@ enum class WriteOutcome {
 /// Whatever happens, `name` holds either what stood there before or all that `write` wrote,
 /// even after a power cut; a failed step, an exception out of `write` and every signal that
 /// would end the program remove the file under its own name. Nothing under `name` changes
-/// unless the outcome is `written`; what stands under `name` is looked at (may_replace) before
-/// `write` is called, and again before the rename.
+/// unless the outcome is `written`, or `directory_sync_failed` after the rename; what stands
+/// under `name` is looked at (may_replace) before `write` is called, and again before the
+/// rename.
 /// Run time: that of `write`, and the wait for the disk to take its last few megabytes.
 WriteOutcome write_durably(const std::string& name, const std::function<void(TextOutput&)>& write,
                            const FileSteps& steps = system_file_steps());

@@ -44,9 +44,13 @@ void remove_file(const std::string& name);
 bool may_replace(const std::string& name);
 
 /// Renames `from` onto `to`, replacing what may_replace allows in one step: `to` is at every
-/// moment either what stood there before or the whole of `from`. The new name is then put on
-/// the disk too (the directory synced, or the move written through), so that it outlives a
-/// power cut.
+/// moment either what stood there before or the whole of `from`. On Windows the move is written
+/// through to the disk before it returns.
 bool replace_file(const std::string& from, const std::string& to);
+
+/// Puts the directory entry of `name`, such as one that replace_file made, on the disk, so that
+/// it outlives a power cut: the directory is synced (on Windows the move did it already). False
+/// when the system reports the entry lost, or the directory cannot be opened to be synced.
+bool sync_directory(const std::string& name);
 
 }  // namespace sosu::platform

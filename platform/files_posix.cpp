@@ -99,17 +99,35 @@ bool may_replace(const std::string& name) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool sync_directory(const std::string& name) {
     // The new name is an entry of the directory: until the directory is synced, a power cut
     // may leave the old entry, never a part of the file, whose data was synced before.
-    const int directory = ::open(directory_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = ::open(directory_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
-        ::fsync(directory);
+        int synced = -1;
+        do {
+            synced = ::fsync(directory);
+        } while (synced != 0 && errno == EINTR);
         ::close(directory);
+        return synced == 0;
     }
-    return true;
+    if (errno != EACCES) {
+        return false;
+    }
+    // A directory this user may write and search but not read (mode 0300, a drop box) opens
+    // for nothing that fsync takes: an O_PATH descriptor is refused with EBADF. syncfs(2)
+    // writes out the whole file system that holds it, the entry with it; it is reached
+    // through the file itself, which lies on that file system.
+    const int file = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool synced = ::syncfs(file) == 0;
+    ::close(file);
+    return synced;
 }
 
 }  // namespace sosu::platform

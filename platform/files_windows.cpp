@@ -82,4 +82,8 @@ bool replace_file(const std::string& from, const std::string& to) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool sync_directory(const std::string&) {
+    return true;  // the move was written through, its new name with it
+}
+
 }  // namespace sosu::platform

@@ -13,9 +13,10 @@ void ignore_file_size_signal();
 /// While it lives, every signal that a program may catch and whose default action ends it
 /// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, the real-time signals and the others;
 /// on Windows Ctrl-C, Ctrl-Break, the console closed, a log-off or a shut-down) first removes
-/// the file `name` and then ends the program as it would have ended it anyway. Signals that the
-/// program was started with ignored stay ignored. One at a time: the name is kept where a
-/// signal handler can reach it.
+/// the file `name` and then ends the program as it would have ended it anyway; as process 1
+/// of a PID namespace, which the kernel keeps such a signal from, with exit status 128 + the
+/// signal's number. Signals that the program was started with ignored stay ignored. One at a
+/// time: the name is kept where a signal handler can reach it.
 class RemovalOnInterrupt {
 public:
     explicit RemovalOnInterrupt(const std::string& name);

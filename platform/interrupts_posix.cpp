@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace sosu::platform {
@@ -40,13 +41,23 @@ static_assert(std::atomic<bool>::is_always_lock_free, "safe to use in a signal h
 std::array<struct sigaction, NSIG> earlier{};
 
 extern "C" void remove_and_end(int signal_number) {
-    // Only async-signal-safe calls here: unlink, signal, raise.
+    // Only async-signal-safe calls here: unlink, signal, raise, the signal set functions,
+    // pthread_sigmask, _exit.
     if (watching.load()) {
         ::unlink(watched_name);
     }
     std::signal(signal_number, SIG_DFL);
-    // Blocked while the handler runs, the signal ends the program as soon as it returns.
+    // Blocked while the handler runs, the signal waits; unblocked, it ends the program as its
+    // default action does, a core dump included.
     std::raise(signal_number);
+    sigset_t raised;
+    sigemptyset(&raised);
+    sigaddset(&raised, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &raised, nullptr);
+    // Still running: the program is process 1 of its PID namespace (a container's first
+    // process), for which the kernel drops every signal left to its default action, its own
+    // too. It ends as a shell reports an end by that signal, 128 + its number.
+    ::_exit(128 + signal_number);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -130,6 +131,39 @@ TEST_F(DurableWrite, EachFailedStepIsNamedAndLeavesTheNameAsItWas) {
         EXPECT_TRUE(others().empty()) << others().front();
         drawn.clear();
     }
+}
+
+TEST_F(DurableWrite, AFailedDirectorySyncIsNamedAndKeepsTheWholeFileUnderItsName) {
+    // The directory is synced only once the name holds the whole file; when its sync fails,
+    // the file is kept there: it is most likely on the disk already.
+    FileSteps steps = system_file_steps();
+    std::vector<std::string> asked;
+    steps.sync_directory = [&](const std::string& synced) {
+        asked.push_back(synced);
+        EXPECT_EQ(contents(), listing) << "the directory synced before the rename";
+        return false;
+    };
+    EXPECT_EQ(write(steps), WriteOutcome::directory_sync_failed);
+    EXPECT_EQ(asked, std::vector<std::string>{name});
+    EXPECT_EQ(contents(), listing);
+    EXPECT_TRUE(others().empty());
+}
+
+TEST_F(DurableWrite, ADirectoryThatCannotBeOpenedForItsSyncIsAFailedSync) {
+    // No descriptor left for the directory (EMFILE): the file descriptor limit is set to the
+    // lowest free descriptor for the call.
+    rlimit before_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before_limit), 0);
+    const int lowest_free = dup(STDIN_FILENO);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    rlimit no_more = before_limit;
+    no_more.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &no_more), 0);
+    const bool synced = sync_directory(name);
+    setrlimit(RLIMIT_NOFILE, &before_limit);
+    EXPECT_FALSE(synced);
+    EXPECT_TRUE(sync_directory(name));
 }
 
 TEST_F(DurableWrite, ATakenTemporaryNameIsDrawnAgainAndTheDrawsAreBounded) {

@@ -67,6 +67,62 @@ pid_t process_in(const fs::path& directory) {
     return 0;
 }
 
+/// The line of /proc/<pid>/status that begins with `field`, such as "PPid:"; empty when the
+/// process or the line is not there.
+std::string status_line(const std::string& pid, const std::string& field) {
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+/// The child of `parent` that is process 1 of a PID namespace of its own, or 0.
+pid_t process_one_under(pid_t parent) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string number = entry.path().filename().string();
+        if (number.find_first_not_of("0123456789") == std::string::npos &&
+            status_line(number, "PPid:") == "PPid:\t" + std::to_string(parent) &&
+            status_line(number, "NSpid:").ends_with("\t1")) {
+            return static_cast<pid_t>(std::stol(number));
+        }
+    }
+    return 0;
+}
+
+/// The command that starts the program as process 1 of a new PID namespace, with /proc of
+/// that namespace, and waits for it; empty when the system refuses such namespaces here.
+/// Without root, a user namespace gives the rights to make it where the system allows. The
+/// program is killed with the command, at a test's time limit: nothing else could end it.
+std::vector<std::string> pid_namespace_wrapper() {
+    std::vector<std::string> wrapper = {"unshare", "--pid", "--fork", "--mount-proc",
+                                        "--kill-child"};
+    if (geteuid() != 0) {
+        wrapper.insert(wrapper.begin() + 1, {"--user", "--map-root-user"});
+    }
+    std::string probe;
+    for (const std::string& part : wrapper) {
+        probe += part + " ";
+    }
+    if (std::system((probe + "true >/dev/null 2>&1").c_str()) != 0) {
+        return {};
+    }
+    return wrapper;
+}
+
+/// strace with `options`, writing its trace nowhere, as a wrapper that makes system calls of
+/// the program fail (-e inject); empty when strace is missing or may not trace here.
+std::vector<std::string> strace_wrapper(const std::vector<std::string>& options) {
+    if (std::system("strace -f -e quiet=all -o /dev/null true >/dev/null 2>&1") != 0) {
+        return {};
+    }
+    std::vector<std::string> wrapper = {"strace", "-f", "-e", "quiet=all", "-o", "/dev/null"};
+    wrapper.insert(wrapper.end(), options.begin(), options.end());
+    return wrapper;
+}
+
 class ResultFileSafety : public ::testing::Test {
 protected:
     fs::path at(const std::string& name) const { return directory.path() / name; }
@@ -206,6 +262,121 @@ TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile
         temporary_names.insert(temporary);
     }
     EXPECT_EQ(temporary_names.size(), ending.size()) << "two runs wrote under the same name";
+}
+
+TEST_F(ResultFileSafety, AsProcessOneASignalDuringTheWriteLeavesNoFileAndEndsTheProgram) {
+    // A container's first process is process 1 of its PID namespace, for which the kernel
+    // drops every signal left to its default action: the program ends itself, with the status
+    // a shell gives an end by the signal, 128 + its number. unshare exits with that status.
+    const std::vector<std::string> wrapper = pid_namespace_wrapper();
+    if (wrapper.empty()) {
+        GTEST_SKIP() << "this system refuses a new PID namespace here (unshare --pid failed)";
+    }
+    // An interrupt, a container's stop, one that dumps core, and one of each other kind.
+    const std::vector<int> ending = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGRTMIN};
+    for (int signal_number : ending) {
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " (" +
+                     std::to_string(signal_number) + ")");
+        ScratchDirectory here;
+        RunSetup setup(here.path());
+        setup.wrapper = wrapper;
+        setup.output_tail = 4096;  // the listing is 115 MB
+        setup.core_limit = 0;
+        setup.time_limit = std::chrono::minutes(2);  // a program that went on would end anyway
+        setup.signal = signal_number;
+        // As in the test above: sent from outside the namespace once 16 MB of the file are
+        // written, to the program, not to unshare.
+        std::string temporary;
+        setup.send_signal_when = [&] {
+            temporary = file_larger_than(here.path(), 16U << 20);
+            return !temporary.empty();
+        };
+        setup.signalled_process = process_one_under;
+        const Outcome result = run_program("1\n200000000\n0\n1\n", setup);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 128 + signal_number);
+        EXPECT_TRUE(entries(here.path()).empty());
+        // Nothing was shown after the name: no notice, no next prompt.
+        const std::string name = name_shown(result.output);
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(ends_with_name(result.output, name));
+        EXPECT_TRUE(is_temporary_name_of(temporary, name)) << temporary;
+    }
+}
+
+TEST_F(ResultFileSafety, ADirectorySyncThatFailsGetsTheNoticeAndTheWholeFileStays) {
+    // After the rename the directory is synced, so that the new name outlives a power cut.
+    // Each of its steps is made to fail, on the working directory alone (-P ., which matches
+    // both its name "." and a descriptor of it): the user is told, and the whole listing stays
+    // under its name.
+    struct Case {
+        const char* step;
+        std::vector<std::string> injected;
+    };
+    const Case cases[] = {
+        {"its fsync: EIO", {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}},
+        {"its fsync: ENOSPC", {"-e", "trace=fsync", "-e", "inject=fsync:error=ENOSPC"}},
+        {"its opening: EMFILE", {"-e", "trace=openat", "-e", "inject=openat:error=EMFILE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ScratchDirectory here;
+        std::vector<std::string> options = {"-P", "."};
+        options.insert(options.end(), c.injected.begin(), c.injected.end());
+        RunSetup setup(here.path());
+        setup.wrapper = strace_wrapper(options);
+        if (setup.wrapper.empty()) {
+            GTEST_SKIP() << "strace is missing, or may not trace a process here";
+        }
+        const Outcome result = run_program("10\n20\n0\n1\n", setup);
+        const std::string name = name_shown(result.output);
+        ASSERT_FALSE(name.empty());
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, transcript_of_10_to_20(name, true));
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(here.path()), std::vector<std::string>{name});
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(here.path() / name),
+                            listing(reference_primes(10, 20)));
+    }
+}
+
+TEST_F(ResultFileSafety, ADirectoryThisUserMayWriteButNotReadIsSyncedThroughItsFileSystem) {
+    // A drop box, mode 0300: it cannot be opened to be synced, so its file system is synced
+    // (syncfs) through the file. Root could read it: the program runs as another user.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can run the program as another user in a directory of its own";
+    }
+    const std::optional<RunSetup::User> nobody = user_nobody();
+    if (!nobody) {
+        GTEST_SKIP() << "there is no user 'nobody' to run the program as";
+    }
+    const std::vector<std::string> syncfs_failing =
+        strace_wrapper({"-e", "trace=syncfs", "-e", "inject=syncfs:error=EIO"});
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "syncfs fails: EIO" : "syncfs succeeds");
+        if (failing && syncfs_failing.empty()) {
+            GTEST_SKIP() << "strace is missing, or may not trace a process here: syncfs was not "
+                            "made to fail";
+        }
+        ScratchDirectory here;
+        ASSERT_EQ(chown(here.path().c_str(), nobody->user_id, nobody->group_id), 0);
+        fs::permissions(here.path(), fs::perms::owner_write | fs::perms::owner_exec);
+        RunSetup setup(here.path());
+        setup.user = nobody;
+        if (failing) {
+            setup.wrapper = syncfs_failing;
+        }
+        const Outcome result = run_program("10\n20\n0\n1\n", setup);
+        if (not_started(result)) {
+            GTEST_SKIP() << "the program cannot be started as user 'nobody' from here";
+        }
+        const std::string name = name_shown(result.output);
+        ASSERT_FALSE(name.empty());
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, transcript_of_10_to_20(name, failing));
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(here.path()), std::vector<std::string>{name});
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(here.path() / name),
+                            listing(reference_primes(10, 20)));
+    }
 }
 
 TEST_F(ResultFileSafety, NamesPlantedForTheTemporaryFileCannotBlockIt) {

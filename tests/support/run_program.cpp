@@ -262,8 +262,12 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         bool signalled = false;
         while (!ended.load()) {
             if (!signalled && setup.send_signal_when && setup.send_signal_when()) {
-                kill(child, setup.signal);
-                signalled = true;
+                // Never 0 or -1, which would signal the suite's process group or everything.
+                const pid_t target = setup.signalled_process ? setup.signalled_process(child) : child;
+                if (target > 0) {
+                    kill(target, setup.signal);
+                    signalled = true;
+                }
             }
             if (setup.time_limit && std::chrono::steady_clock::now() > started + *setup.time_limit) {
                 run.timed_out = true;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct RunSetup {
     /// Sent to the program once `send_signal_when` gives true (asked every few milliseconds).
     int signal = 0;
     std::function<bool()> send_signal_when;
+    /// The process the signal goes to, given the one started: that one itself when unset. A
+    /// wrapper that starts the program as its child and waits for it names the child here.
+    std::function<pid_t(pid_t started)> signalled_process;
 
     /// The program is killed once it has run this long: a hang fails its test, not the suite.
     std::optional<std::chrono::milliseconds> time_limit;

@@ -1,13 +1,13 @@
-#include "primes/calculation.hpp"
+#include "dialogue/calculation.hpp"
 
 #include <utility>
 
 #include "dialogue/texts.hpp"
 #include "engine/prime_count.hpp"
-#include "primes/listing.hpp"
-#include "primes/result_file.hpp"
+#include "dialogue/listing.hpp"
+#include "dialogue/result_file.hpp"
 
-namespace sosu::primes {
+namespace sosu::dialogue {
 
 bool run_calculation(dialogue::Console& console) {
     dialogue::say(console, texts::range_prompt);
@@ -27,4 +27,4 @@ bool run_calculation(dialogue::Console& console) {
     return offer_result_file(console, listing);
 }
 
-}  // namespace sosu::primes
+}  // namespace sosu::dialogue

@@ -1,10 +1,10 @@
-#include "primes/listing.hpp"
+#include "dialogue/listing.hpp"
 
 #include <string_view>
 
-#include "engine/prime_lines.hpp"
+#include "engine/listing_scheduler.hpp"
 
-namespace sosu::primes {
+namespace sosu::dialogue {
 
 void write_listing(platform::TextOutput& out, const Listing& listing) {
     out.write_text(listing.count_line);
@@ -14,4 +14,4 @@ void write_listing(platform::TextOutput& out, const Listing& listing) {
     });
 }
 
-}  // namespace sosu::primes
+}  // namespace sosu::dialogue

@@ -5,7 +5,7 @@
 #include "engine/kept_sieve.hpp"
 #include "platform/text_output.hpp"
 
-namespace sosu::primes {
+namespace sosu::dialogue {
 
 /// What a listing shows: its count line, made by the caller from the text table, and the
 /// range whose primes follow it; with the range's sieve bits where the count kept them.
@@ -21,4 +21,4 @@ struct Listing {
 /// the console and in the result file.
 void write_listing(platform::TextOutput& out, const Listing& listing);
 
-}  // namespace sosu::primes
+}  // namespace sosu::dialogue

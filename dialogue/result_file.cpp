@@ -1,4 +1,4 @@
-#include "primes/result_file.hpp"
+#include "dialogue/result_file.hpp"
 
 #include <cstdint>
 #include <string>
@@ -6,9 +6,9 @@
 #include "dialogue/texts.hpp"
 #include "platform/clock.hpp"
 #include "platform/durable_write.hpp"
-#include "primes/listing.hpp"
+#include "dialogue/listing.hpp"
 
-namespace sosu::primes {
+namespace sosu::dialogue {
 
 bool offer_result_file(dialogue::Console& console, const Listing& listing) {
     const std::optional<int> b = ask(console, texts::file_prompt);
@@ -33,4 +33,4 @@ bool offer_result_file(dialogue::Console& console, const Listing& listing) {
     return true;
 }
 
-}  // namespace sosu::primes
+}  // namespace sosu::dialogue

@@ -1,4 +1,4 @@
-#include "engine/decimal_lines.hpp"
+#include "engine/line_formatter.hpp"
 
 #include <array>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "engine/prime_lines.hpp"
+#include "engine/listing_scheduler.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <span>
 
-#include "engine/decimal_lines.hpp"
+#include "engine/line_formatter.hpp"
 #include "engine/segment_sieve.hpp"
 #include "engine/side_by_side.hpp"
 #include "engine/wheel_split.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decimal_lines.hpp"
+#include "engine/line_formatter.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/prime_count.hpp"
-#include "engine/prime_lines.hpp"
+#include "engine/listing_scheduler.hpp"
 #include "tests/support/reference.hpp"
 
 namespace sosu::engine {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/kept_sieve.hpp"
+#include "engine/prime_count.hpp"
 #include "platform/text_output.hpp"
 
 namespace sosu::dialogue {

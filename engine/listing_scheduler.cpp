@@ -10,8 +10,7 @@
 
 #include "engine/line_formatter.hpp"
 #include "engine/segment_sieve.hpp"
-#include "engine/side_by_side.hpp"
-#include "engine/wheel_split.hpp"
+#include "engine/wheel.hpp"
 
 namespace sosu::engine {
 namespace {

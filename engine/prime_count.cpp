@@ -144,27 +144,6 @@ std::uint32_t prime_pi(std::uint32_t n) {
     return static_cast<std::uint32_t>(count + 1);
 }
 
-std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
-    const WheelSplit range = split_at_wheel(x, y);
-    if (holds_no_candidate(range)) {
-        return 0;
-    }
-    std::int64_t count = count_unwheeled(range);
-    if (!has_wheel_part(range)) {
-        return count;
-    }
-    const SieveRange sieve = plan_sieve(range.wheel_low, range.high);
-    std::array<BlockSieve, 2> sieves;
-    std::array<std::vector<std::uint8_t>, 2> bits;
-    std::array<std::int64_t, 2> found{};
-    share_blocks(workers, block_count(sieve), [&](std::size_t block, unsigned w) {
-        bits[w].resize(block_bytes);
-        found[w] += static_cast<std::int64_t>(count_bits(sieve_block(sieve, block, sieves[w], bits[w])));
-    });
-    count += found[0] + found[1];
-    return count;
-}
-
 RangeCount count_and_keep(int x, int y, unsigned workers) {
     const WheelSplit range = split_at_wheel(x, y);
     if (holds_no_candidate(range)) {

@@ -61,9 +61,4 @@ RangeCount count_and_keep(int x, int y, unsigned workers = worker_count());
 /// Run time: O(y^(3/4) / log y), whatever the width.
 std::int64_t count_primes(int x, int y, unsigned workers);
 
-/// The same count by the sieve alone, its blocks shared by the `workers`: the check of the
-/// counting method, which shares no code with Lucy's.
-/// Run time: O(w log log y) for a width w / Memory: O(sqrt(y) / log y) and a block a worker.
-std::int64_t count_primes_by_sieve(int x, int y, unsigned workers);
-
 }  // namespace sosu::engine

@@ -5,14 +5,13 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/line_end.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "bit k of a 64-bit word is bit k % 8 of byte k / 8");
-
-constexpr std::array<char, 2> line_end{'\r', '\n'};
 
 /// Numbers share their high digits with their neighbours in an ascending list, so a line is
 /// the cached high digits followed by four low digits and the line end from this table.

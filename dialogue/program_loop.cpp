@@ -1,7 +1,7 @@
 #include "dialogue/program_loop.hpp"
 
-#include "dialogue/texts.hpp"
 #include "dialogue/calculation.hpp"
+#include "dialogue/texts.hpp"
 
 namespace sosu::dialogue {
 

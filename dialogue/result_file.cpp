@@ -1,36 +1,32 @@
 #include "dialogue/result_file.hpp"
 
-#include <cstdint>
 #include <string>
 
 #include "dialogue/texts.hpp"
-#include "platform/clock.hpp"
-#include "platform/durable_write.hpp"
-#include "dialogue/listing.hpp"
 
 namespace sosu::dialogue {
 
-bool offer_result_file(dialogue::Console& console, const Listing& listing) {
+FileOffer offer_result_file(Console& console, const std::function<void(platform::TextOutput&)>& write_listing,
+                            const std::function<std::int64_t()>& clock, const platform::FileSteps& steps) {
     const std::optional<int> b = ask(console, texts::file_prompt);
     if (!b) {
-        return false;
+        return {};
     }
     if (*b != 0) {
-        return true;
+        return {true, std::nullopt};
     }
-    const std::int64_t t = platform::current_time();
+    const std::int64_t t = clock();
     const std::string str = texts::fill(texts::file_name_format, t);
-    dialogue::say(console, texts::fill(texts::name_line, str));
+    say(console, texts::fill(texts::name_line, str));
     // The user learns the name before the write, which may take long or be cut short.
     console.out.flush();
     // Whatever happens, a file under the time name holds a whole listing.
-    const platform::WriteOutcome outcome = platform::write_durably(
-        str, [&](platform::TextOutput& file) { write_listing(file, listing); });
+    const platform::WriteOutcome outcome = platform::write_durably(str, write_listing, steps);
     // Whichever step failed, the user learns only that the file could not be made.
     if (outcome != platform::WriteOutcome::written) {
-        dialogue::say(console, texts::failure_notice);
+        say(console, texts::failure_notice);
     }
-    return true;
+    return {true, outcome};
 }
 
 }  // namespace sosu::dialogue

@@ -11,7 +11,7 @@
 
 #include "engine/prime_count.hpp"
 #include "engine/wheel.hpp"
-#include "dialogue/listing.hpp"
+#include "dialogue/calculation.hpp"
 #include "tests/support/memory_file.hpp"
 #include "tests/support/reference.hpp"
 

@@ -95,7 +95,7 @@ std::uint32_t prime_pi(std::uint32_t n) {
         // i p up to r is itself rough or struck; its count, if rough, sits further on in the
         // list, not yet overwritten.
         const auto before = static_cast<std::uint32_t>(done);
-        std::uint32_t kept = 0;
+        std::uint32_t still_rough = 0;
         for (std::uint32_t k = 0; k < roughs; ++k) {
             const std::uint32_t i = rough[k];
             if (struck[i] != 0) {
@@ -104,11 +104,11 @@ std::uint32_t prime_pi(std::uint32_t n) {
             const std::uint32_t d = i * p;
             const std::uint32_t beyond = d <= r ? large[static_cast<std::uint32_t>(small[d >> 1]) - before]
                                                 : static_cast<std::uint32_t>(small[half(n / d)]);
-            large[kept] = large[k] - beyond + before;
-            rough[kept] = i;
-            ++kept;
+            large[still_rough] = large[k] - beyond + before;
+            rough[still_rough] = i;
+            ++still_rough;
         }
-        roughs = kept;
+        roughs = still_rough;
         // small[v] for v from r down to p^2, in runs that share v / p = j: no division, and
         // each small[j] is read before it changes.
         std::uint32_t v = half(r);

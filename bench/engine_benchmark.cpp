@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/decimal_lines.hpp"
+#include "engine/line_formatter.hpp"
 #include "engine/prime_count.hpp"
 #include "engine/segment_sieve.hpp"
 

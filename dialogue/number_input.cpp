@@ -27,13 +27,13 @@ NumberRead read_number(InputBuffer& in) {
         return {Reading::end_of_input};
     }
 
-    // The sign and at most ten significant digits are kept: more digits than that cannot be an
+    // The sign and at most ten significant digits are held: more digits than that cannot be an
     // int, and the rest of a long run is taken without being held.
-    std::array<char, 11> kept{};
+    std::array<char, 11> digits{};
     std::size_t length = 0;
     if (c == '+' || c == '-') {
         if (c == '-') {
-            kept[length++] = '-';
+            digits[length++] = '-';
         }
         in.take();
         c = in.peek();
@@ -49,7 +49,7 @@ NumberRead read_number(InputBuffer& in) {
         if (length - first_digit == 10) {
             too_long = true;
         } else {
-            kept[length++] = static_cast<char>(c);
+            digits[length++] = static_cast<char>(c);
         }
     }
     if (!saw_digit || too_long) {
@@ -59,8 +59,8 @@ NumberRead read_number(InputBuffer& in) {
         return {Reading::number, 0};
     }
     int value = 0;
-    auto [end, error] = std::from_chars(kept.data(), kept.data() + length, value);
-    if (error != std::errc{} || end != kept.data() + length) {
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + length, value);
+    if (error != std::errc{} || end != digits.data() + length) {
         return {Reading::no_number};
     }
     return {Reading::number, value};

@@ -1,13 +1,13 @@
 #include "dialogue/program_loop.hpp"
 
+#include "dialogue/calculation.hpp"
 #include "dialogue/texts.hpp"
-#include "primes/calculation.hpp"
 
 namespace sosu::dialogue {
 
 int run_program(Console& console) {
     for (;;) {
-        if (!primes::run_calculation(console)) {
+        if (!run_calculation(console)) {
             break;
         }
         std::optional<int> v = ask(console, texts::continue_prompt);

@@ -1,7 +1,10 @@
 #pragma once
-// Every text the program shows or writes, as the exact Shift_JIS (code page 932) bytes of the
-// console it was made for. "\n" is one line end; "%d", "%ld" and "%s" mark where a number or
-// a name is filled in. The Japanese of each piece stands beside it.
+// Every text of the program, as the exact Shift_JIS (code page 932) bytes of the console it was
+// made for: the texts it shows and writes, and the formats of the numbers it reads, of the lines
+// of primes and of the file name. The table is the program's complete set of texts, whether
+// code fills a text in or does itself what a format says; each text says which. "\n" is one
+// line end; "%d", "%ld" and "%s" mark where a number or a name is filled in. The Japanese of
+// each piece stands beside it.
 
 #include <cstdint>
 #include <string>
@@ -27,7 +30,8 @@ inline constexpr std::string_view count_line =
     "\x92\x86\x82\xC9\x91\x66\x90\x94\x82\xCD%d\x8C\xC2"                  // 中に素数は%d個
     "\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD\x81\x42\n";                 // ありました。\n
 
-/// One prime on a line of its own.
+/// One prime on a line of its own. The formatter makes these lines itself, straight from the
+/// sieve's bits (engine/line_formatter), and its tests check them against this text.
 inline constexpr std::string_view prime_line = "%d\n";  // %d\n
 
 /// Write the primes to a file? 0 to write it, 1 not to.
@@ -45,14 +49,17 @@ inline constexpr std::string_view file_prompt =
     "\x82\xE9\x83\x74\x83\x48\x83\x8B\x83\x5F\x81\x5B\x82\xC9\x8D\xEC"    // るフォルダーに作
     "\x82\xE7\x82\xEA\x82\xDC\x82\xB7\x81\x42\x81\x6A\n";                 // られます。）\n
 
-/// The result file's name: the time stamp in decimal.
+/// The result file's name: the time stamp in decimal, filled in by the file offer.
 inline constexpr std::string_view file_name_format = "%ld";  // %ld
 
 /// Shows the result file's name.
 inline constexpr std::string_view name_line = "%s\n";  // %s\n
 
-/// The mode the result file was once opened in, emptying a file of the same name; it is now
-/// written under a name of its own and renamed onto its name (platform/durable_write).
+/// The mode the result file was first opened in: a file under the name emptied, then written.
+/// No code opens it so: the file is written under a name of its own and renamed onto the time
+/// name (platform/durable_write), so that the name never holds a part of a listing, whatever
+/// cuts the write short. What the name holds in the end is what this mode left: the listing
+/// alone. The file offer's tests check that against this text.
 inline constexpr std::string_view file_mode = "w";  // w
 
 /// The file could not be created.
@@ -83,7 +90,9 @@ inline constexpr std::string_view continue_notice =
     "\x82\xB5\x82\xDC\x82\xB7\x81\x63\n"                                  // します…\n
     "\n";                                                                 // \n
 
-/// Every number is read as a signed decimal int.
+/// Every number is read as this format reads a signed decimal int. The number input reads it
+/// itself (dialogue/number_input), to take a line without a number and ask again, and its tests
+/// check each read against this text.
 inline constexpr std::string_view number_format = "%d";  // %d
 
 /// `text` with its one placeholder replaced by `value`.

@@ -38,10 +38,9 @@ std::vector<std::uint8_t> make_pattern(const Group& group) {
 
 using Patterns = std::array<std::vector<std::uint8_t>, pattern_primes.size()>;
 
-/// Patterns ANDed into a segment in each pass over it. Measured with the benchmark `sieve`:
-/// four passes of four take the sieve 4% less time than sixteen of one, which load and store
-/// the segment each time. Eight at once gained 2% more, about the noise, with more pointers
-/// than an i686 has registers for; sixteen ran out of registers even here and took 60% longer.
+/// Patterns ANDed into a segment in each pass over it. A pass loads and stores the segment once,
+/// so fewer passes move fewer bytes; but each pattern of a pass holds a pointer in a register,
+/// and an i686 has few: four a pass keep within them. The benchmark `sieve` measures the choice.
 constexpr std::size_t patterns_a_pass = 4;
 static_assert(pattern_primes.size() % patterns_a_pass == 0, "passes of as many patterns each");
 

@@ -1,15 +1,59 @@
 #include "engine/prime_count.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "engine/integer_square_root.hpp"
 #include "engine/segment_sieve.hpp"
-#include "engine/side_by_side.hpp"
 #include "engine/two_workers.hpp"
-#include "engine/wheel_split.hpp"
+#include "engine/wheel.hpp"
 
 namespace sosu::engine {
+namespace {
+
+/// Bytes of the kept bits: each block whole, the last one up to a whole word.
+std::size_t kept_bytes(std::int64_t low, std::int64_t high) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(high) / wheel::span - static_cast<std::uint64_t>(low) / wheel::span + 1;
+    return static_cast<std::size_t>((bytes + 7) / 8 * 8);
+}
+
+/// Whether the bits of [low, high] (7 <= low <= high) fit in kept_bytes_limit. O(1).
+bool fits_kept(std::int64_t low, std::int64_t high) {
+    return kept_bytes(low, high) <= kept_bytes_limit;
+}
+
+/// Sieves [low, high] (7 <= low <= high, fits_kept), its blocks shared by the `workers`, and
+/// keeps its bits. O(n log log n) for n numbers.
+KeptSieve keep_sieve(std::int64_t low, std::int64_t high, unsigned workers) {
+    const SieveRange range = plan_sieve(low, high);
+    KeptSieve kept{low, high, range.first_byte, std::vector<std::uint8_t>(kept_bytes(low, high))};
+    std::array<BlockSieve, 2> sieves;
+    // Each block is sieved straight into its own place, in whatever order the workers take them.
+    share_blocks(workers, block_count(range), [&](std::size_t block, unsigned w) {
+        sieve_block(range, block, sieves[w], std::span<std::uint8_t>(kept.bits).subspan(block * block_bytes));
+    });
+    return kept;
+}
+
+}  // namespace
+
+bool holds(const KeptSieve& kept, std::int64_t low, std::int64_t high) {
+    return !kept.bits.empty() && kept.low == low && kept.high == high;
+}
+
+std::size_t kept_blocks(const KeptSieve& kept) {
+    return (kept.bits.size() + block_bytes - 1) / block_bytes;
+}
+
+std::span<const std::uint8_t> kept_block(const KeptSieve& kept, std::size_t block) {
+    const std::size_t at = block * block_bytes;
+    return std::span<const std::uint8_t>(kept.bits).subspan(at, std::min(block_bytes, kept.bits.size() - at));
+}
+
+std::uint64_t kept_block_first_byte(const KeptSieve& kept, std::size_t block) {
+    return kept.first_byte + block * block_bytes;
+}
 
 std::uint32_t prime_pi(std::uint32_t n) {
     if (n < 3) {
@@ -51,7 +95,7 @@ std::uint32_t prime_pi(std::uint32_t n) {
         // i p up to r is itself rough or struck; its count, if rough, sits further on in the
         // list, not yet overwritten.
         const auto before = static_cast<std::uint32_t>(done);
-        std::uint32_t kept = 0;
+        std::uint32_t still_rough = 0;
         for (std::uint32_t k = 0; k < roughs; ++k) {
             const std::uint32_t i = rough[k];
             if (struck[i] != 0) {
@@ -60,11 +104,11 @@ std::uint32_t prime_pi(std::uint32_t n) {
             const std::uint32_t d = i * p;
             const std::uint32_t beyond = d <= r ? large[static_cast<std::uint32_t>(small[d >> 1]) - before]
                                                 : static_cast<std::uint32_t>(small[half(n / d)]);
-            large[kept] = large[k] - beyond + before;
-            rough[kept] = i;
-            ++kept;
+            large[still_rough] = large[k] - beyond + before;
+            rough[still_rough] = i;
+            ++still_rough;
         }
-        roughs = kept;
+        roughs = still_rough;
         // small[v] for v from r down to p^2, in runs that share v / p = j: no division, and
         // each small[j] is read before it changes.
         std::uint32_t v = half(r);
@@ -98,27 +142,6 @@ std::uint32_t prime_pi(std::uint32_t n) {
         count += pairs - std::int64_t{last - static_cast<std::int32_t>(l)} * (done + static_cast<std::int32_t>(l) - 1);
     }
     return static_cast<std::uint32_t>(count + 1);
-}
-
-std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
-    const WheelSplit range = split_at_wheel(x, y);
-    if (holds_no_candidate(range)) {
-        return 0;
-    }
-    std::int64_t count = count_unwheeled(range);
-    if (!has_wheel_part(range)) {
-        return count;
-    }
-    const SieveRange sieve = plan_sieve(range.wheel_low, range.high);
-    std::array<BlockSieve, 2> sieves;
-    std::array<std::vector<std::uint8_t>, 2> bits;
-    std::array<std::int64_t, 2> found{};
-    share_blocks(workers, block_count(sieve), [&](std::size_t block, unsigned w) {
-        bits[w].resize(block_bytes);
-        found[w] += static_cast<std::int64_t>(count_bits(sieve_block(sieve, block, sieves[w], bits[w])));
-    });
-    count += found[0] + found[1];
-    return count;
 }
 
 RangeCount count_and_keep(int x, int y, unsigned workers) {

@@ -4,14 +4,41 @@
 // Lucy's method is the one Lucy_Hedgehog posted in the forum of Project Euler's problem 10,
 // on the odd numbers alone as Min_25 arranged it; primecount's pi_legendre counts the same
 // pi(n) by Legendre's formula, and its tests check pi against known values as ours do.
+// A narrow range's sieve bits are kept from its count for its listings, so that the range is
+// sieved once and its count is a count of bits.
 // Run time: per function below / Memory: O(sqrt(y)), and the kept bits, at most kept_bytes_limit.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
-#include "engine/kept_sieve.hpp"
 #include "engine/two_workers.hpp"
 
 namespace sosu::engine {
+
+/// The most sieve bytes kept: 2 MiB, the bits of about 6 * 10^7 numbers. With the workers'
+/// lines beside them, a listing stays under 6 MiB.
+inline constexpr std::size_t kept_bytes_limit = std::size_t{2} << 20;
+
+/// The bits of [low, high] (7 <= low) as sieve_block gives them, block after block; no bits when
+/// none were kept.
+struct KeptSieve {
+    std::int64_t low = 0;
+    std::int64_t high = -1;
+    std::uint64_t first_byte = 0;
+    std::vector<std::uint8_t> bits;
+};
+
+/// Whether `kept` holds the bits of [low, high]. O(1), as are the three below.
+bool holds(const KeptSieve& kept, std::int64_t low, std::int64_t high);
+
+/// How many blocks the kept bits hold.
+std::size_t kept_blocks(const KeptSieve& kept);
+
+/// The bits of block `block`, as whole 64-bit words, and the sieve byte where they start.
+std::span<const std::uint8_t> kept_block(const KeptSieve& kept, std::size_t block);
+std::uint64_t kept_block_first_byte(const KeptSieve& kept, std::size_t block);
 
 /// The number of primes up to n, n < 2^32, by Lucy's method.
 /// Run time: O(n^(3/4) / log n) / Memory: O(sqrt(n)).
@@ -33,10 +60,5 @@ RangeCount count_and_keep(int x, int y, unsigned workers = worker_count());
 /// count_and_keep does for a range too wide to keep.
 /// Run time: O(y^(3/4) / log y), whatever the width.
 std::int64_t count_primes(int x, int y, unsigned workers);
-
-/// The same count by the sieve alone, its blocks shared by the `workers`: the check of the
-/// counting method, which shares no code with Lucy's.
-/// Run time: O(w log log y) for a width w / Memory: O(sqrt(y) / log y) and a block a worker.
-std::int64_t count_primes_by_sieve(int x, int y, unsigned workers);
 
 }  // namespace sosu::engine

@@ -136,8 +136,9 @@ void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t>
         // from the first one at or after 0 are the ones still to strike. A prime that has struck
         // stood in (-p, p] and takes one step at most; one whose square lay in the skipped
         // segment takes as many as it needs. The step, and a count of the multiples before 0 in
-        // place of a search for the first one after, take no branch that the processor could
-        // mispredict from one prime to the next: measured, skipping takes less than half as long.
+        // place of a search for the first one after, take no branch whose way changes from one
+        // prime to the next, which the processor would mispredict (the benchmark
+        // `sieve_every_other_block` measures the skipping).
         cycle = striking.cycle - static_cast<std::int32_t>(skips[i]);
         while (cycle > p) [[unlikely]] {
             cycle -= p;

@@ -18,7 +18,8 @@ namespace sosu::platform {
 class Transcoder {
 public:
     /// A converter into the Unix codeset `codeset`, or nothing when the system cannot convert
-    /// into it (on Windows, always nothing: its console is reached through console_transcoder).
+    /// into it. Defined on POSIX systems only: a Windows console is reached through
+    /// console_transcoder alone, and nothing there calls this.
     static std::optional<Transcoder> into(const std::string& codeset);
 
     /// Shows `bytes` on `fd` converted; a character that the target lacks becomes one "?".

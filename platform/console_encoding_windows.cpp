@@ -45,10 +45,6 @@ bool write_console(HANDLE console, const std::wstring& text) {
 
 void Transcoder::Closer::operator()(void*) const {}
 
-std::optional<Transcoder> Transcoder::into(const std::string&) {
-    return std::nullopt;
-}
-
 // The console shows UTF-16 in whatever code page it was left in: its code page is never
 // changed, since a change would outlive the program and garble the programs run after it.
 bool Transcoder::write(int, std::string_view bytes) {

@@ -16,8 +16,7 @@ namespace {
 /// random numbers from holding the program forever.
 constexpr unsigned temporary_name_attempts = 100;
 
-/// 64 characters allowed in a file name on every system, one for each 6 bits; not all digits,
-/// so that the name is never taken for a time name.
+/// 64 characters allowed in a file name on every system, one for each 6 bits.
 constexpr std::string_view name_alphabet =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
 constexpr std::size_t random_characters = 10;

@@ -23,7 +23,7 @@ void TextOutput::write_text(std::string_view text) {
             break;
         }
         write_raw(text.substr(at, line_feed - at));
-        write_raw(line_end);
+        write_raw(engine::line_end);
         at = line_feed + 1;
     }
 }

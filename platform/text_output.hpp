@@ -1,6 +1,6 @@
 #pragma once
 // The text mode of the program's first platform: every line end "\n" reaches the device as
-// CR LF. Output is buffered; the caller flushes before it waits for the user.
+// CR LF (engine/line_end.hpp). Output is buffered; the caller flushes before it waits for the user.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +10,10 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/line_end.hpp"
 #include "platform/console_encoding.hpp"
 
 namespace sosu::platform {
-
-/// The bytes that text mode writes for each "\n".
-inline constexpr std::string_view line_end = "\r\n";
 
 /// Buffered text-mode output to a file descriptor that stays the caller's.
 class TextOutput {

@@ -11,11 +11,11 @@
 
 #include "engine/prime_count.hpp"
 #include "engine/wheel.hpp"
-#include "primes/listing.hpp"
+#include "dialogue/calculation.hpp"
 #include "tests/support/memory_file.hpp"
 #include "tests/support/reference.hpp"
 
-namespace sosu::primes {
+namespace sosu::dialogue {
 namespace {
 
 std::string listing_of(const Listing& listing) {
@@ -74,4 +74,4 @@ TEST(Listing, BitsOfAnotherRangeAreLeftAside) {
 }
 
 }  // namespace
-}  // namespace sosu::primes
+}  // namespace sosu::dialogue

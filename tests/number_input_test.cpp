@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
-
 #include <climits>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dialogue/console.hpp"
+#include "dialogue/number_input.hpp"
+#include "dialogue/texts.hpp"
 #include "tests/support/memory_file.hpp"
 
 namespace sosu::dialogue {
@@ -69,6 +71,35 @@ TEST(NumberInput, ReadsAsPercentDWithEveryOpenCaseDecided) {
         Asked asked = ask_on(c.input, c.answers.size());
         EXPECT_EQ(asked.answers, c.answers);
         EXPECT_EQ(asked.prompts, c.prompts);
+    }
+}
+
+// One read against the C library's own sscanf with the table's number format, on inputs whose
+// number fits an int (beyond that, "%d" leaves the value undefined): the same outcome, the same
+// value, and the same byte left as the next to read.
+TEST(NumberInput, OneReadIsWhatTheNumberFormatReads) {
+    for (const std::string input : {"42", "  \t\r\n\v\f7\r\n", "+5 ", "-5x", "-0", "007\n", "12abc", "2147483647",
+                                    "-2147483648\n", "0x1A", "1.5", "abc", "- 1", "+", "", " \r\n\t", "\x82\x50"}) {
+        SCOPED_TRACE(input);
+        int value = 0;
+        int taken = 0;
+        const int converted =
+            std::sscanf(input.c_str(), (std::string(texts::number_format) + "%n").c_str(), &value, &taken);
+        const testing::MemoryFile file(input);
+        InputBuffer in(file.fd());
+        const NumberRead read = read_number(in);
+        if (converted == EOF) {
+            EXPECT_EQ(read.outcome, Reading::end_of_input);
+        } else if (converted == 0) {
+            EXPECT_EQ(read.outcome, Reading::no_number);
+        } else {
+            ASSERT_EQ(read.outcome, Reading::number);
+            EXPECT_EQ(read.value, value);
+            const int next = static_cast<std::size_t>(taken) < input.size()
+                                 ? static_cast<unsigned char>(input[static_cast<std::size_t>(taken)])
+                                 : InputBuffer::end;
+            EXPECT_EQ(in.peek(), next);
+        }
     }
 }
 

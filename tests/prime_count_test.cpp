@@ -10,6 +10,7 @@
 
 #include "engine/prime_count.hpp"
 #include "tests/support/reference.hpp"
+#include "tests/support/sieve_count.hpp"
 
 #ifdef SOSU_HAVE_PRIMECOUNT  // an independent oracle where the build found it
 #include <primecount.h>
@@ -18,6 +19,7 @@
 namespace sosu::engine {
 namespace {
 
+using sosu::testing::count_primes_by_sieve;
 using sosu::testing::is_prime_by_trial_division;
 
 TEST(PrimeCount, PiAgreesWithTrialDivisionUpToAFewThousand) {

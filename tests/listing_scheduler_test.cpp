@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/prime_count.hpp"
-#include "engine/prime_lines.hpp"
+#include "engine/listing_scheduler.hpp"
 #include "tests/support/reference.hpp"
 
 namespace sosu::engine {
@@ -42,9 +42,9 @@ std::string lines_of(Range range, const KeptSieve& kept, unsigned workers) {
     return lines;
 }
 
-class PrimeLines : public ::testing::TestWithParam<unsigned> {};
+class ListingScheduler : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(PrimeLines, EveryPrimeInOrderSievedOrFromTheKeptBits) {
+TEST_P(ListingScheduler, EveryPrimeInOrderSievedOrFromTheKeptBits) {
     const unsigned workers = GetParam();
     // Ranges of one block and of many more blocks than are held at once, at both ends of int.
     for (Range range : {Range{INT_MIN, 1}, Range{-10, 2}, Range{1, 30}, Range{5, 7}, Range{7, 7}, Range{1, 40000000},
@@ -61,7 +61,7 @@ TEST_P(PrimeLines, EveryPrimeInOrderSievedOrFromTheKeptBits) {
 
 // An output slower than the workers fills every piece they may hold: they wait, and nothing
 // comes out of order.
-TEST_P(PrimeLines, ASlowOutputGetsEveryLineInOrder) {
+TEST_P(ListingScheduler, ASlowOutputGetsEveryLineInOrder) {
     const Range range{1, 20000000};
     std::string lines;
     int calls = 0;
@@ -80,7 +80,7 @@ TEST_P(PrimeLines, ASlowOutputGetsEveryLineInOrder) {
 
 // The output refuses, or throws, at its first call and further on: nothing more is given to it,
 // what it took is the beginning of the listing in whole lines, and the exception reaches the caller.
-TEST_P(PrimeLines, ARefusalOrAnExceptionStopsTheLinesWhereItArose) {
+TEST_P(ListingScheduler, ARefusalOrAnExceptionStopsTheLinesWhereItArose) {
     const Range range{1, 30000000};
     const std::string expected = reference_lines(range);
     for (bool throws : {false, true}) {
@@ -113,7 +113,7 @@ TEST_P(PrimeLines, ARefusalOrAnExceptionStopsTheLinesWhereItArose) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, PrimeLines, ::testing::Values(1U, 2U));
+INSTANTIATE_TEST_SUITE_P(Workers, ListingScheduler, ::testing::Values(1U, 2U));
 
 }  // namespace
 }  // namespace sosu::engine

@@ -1,18 +1,19 @@
-// The lines made from the sieve's bits are "%d" CR LF for every number, whatever its place in
-// a word, a block or the cache of high digits.
+// The lines made from the sieve's bits are the table's prime line, "%d" and the line end, for
+// every number, whatever its place in a word, a block or the cache of high digits.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
 
-#include "engine/decimal_lines.hpp"
+#include "dialogue/texts.hpp"
+#include "engine/line_formatter.hpp"
 #include "engine/wheel.hpp"
+#include "tests/support/transcript.hpp"
 
 namespace sosu::engine {
 namespace {
@@ -20,9 +21,7 @@ namespace {
 std::string expected_lines(const std::vector<std::uint32_t>& numbers) {
     std::string lines;
     for (std::uint32_t n : numbers) {
-        char digits[10];
-        lines.append(digits, std::to_chars(digits, digits + 10, n).ptr);
-        lines += "\r\n";
+        lines += sosu::testing::shown(texts::prime_line, std::int64_t{n});
     }
     return lines;
 }
@@ -49,7 +48,7 @@ std::string formatted(const std::vector<std::uint32_t>& numbers, std::uint64_t f
     return std::string(out.data(), static_cast<std::size_t>(end - out.data()));
 }
 
-TEST(DecimalLines, NumbersOfEveryLengthAndAtTheChangesOfHighDigits) {
+TEST(LineFormatter, NumbersOfEveryLengthAndAtTheChangesOfHighDigits) {
     // Each beside its neighbours in the sieve, so that the cache of high digits is in use.
     for (std::uint32_t n : {11U, 13U, 9973U, 10007U, 99991U, 100003U, 999999937U, 2147483647U, 2147483629U,
                             9999991U, 10000019U, 19997U, 20011U}) {
@@ -68,7 +67,7 @@ TEST(DecimalLines, NumbersOfEveryLengthAndAtTheChangesOfHighDigits) {
     }
 }
 
-TEST(DecimalLines, SingleLines) {
+TEST(LineFormatter, SingleLines) {
     for (std::uint32_t n : {0U, 2U, 3U, 5U, 9U, 10U, 9973U, 10007U, 99991U, 100003U, 999999937U, 2147483647U}) {
         char out[12 + format_slack];
         char* const end = format_line(n, out);
@@ -79,7 +78,7 @@ TEST(DecimalLines, SingleLines) {
 
 // The first and last bit of each word and of the buffer, every bit of a full word, and a word
 // with nothing set between others.
-TEST(DecimalLines, EdgesOfWordsAndOfTheBuffer) {
+TEST(LineFormatter, EdgesOfWordsAndOfTheBuffer) {
     struct Case {
         std::uint64_t first_byte;
         std::vector<std::uint32_t> numbers;

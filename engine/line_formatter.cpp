@@ -1,18 +1,17 @@
-#include "engine/decimal_lines.hpp"
+#include "engine/line_formatter.hpp"
 
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cstring>
 
+#include "engine/line_end.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "bit k of a 64-bit word is bit k % 8 of byte k / 8");
-
-constexpr std::array<char, 2> line_end{'\r', '\n'};
 
 /// Numbers share their high digits with their neighbours in an ascending list, so a line is
 /// the cached high digits followed by four low digits and the line end from this table.
@@ -83,8 +82,8 @@ char* format_line(std::uint32_t n, char* out) {
 char* format_primes(std::span<const std::uint8_t> bits, std::uint64_t first_byte, char* out) {
     // Numbers below `next_high` and from `high_base` on share the cached high digits. A word
     // wholly below next_high lies past the word that set them, so from high_base on, and its
-    // numbers are written unchecked (the formatting takes a sixth less time than checking each).
-    // The other words check each number: the numbers below 10000 have no high digits, and a
+    // numbers are written unchecked: most words are such, and a check per number would cost
+    // them a branch per line (the benchmark `format` measures it). The other words check each: the numbers below 10000 have no high digits, and a
     // new high part sets them anew.
     std::uint32_t high_base = 0;
     std::uint32_t next_high = 0;

@@ -1,4 +1,4 @@
-#include "engine/prime_lines.hpp"
+#include "engine/listing_scheduler.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,9 @@
 #include <mutex>
 #include <span>
 
-#include "engine/decimal_lines.hpp"
+#include "engine/line_formatter.hpp"
 #include "engine/segment_sieve.hpp"
-#include "engine/side_by_side.hpp"
-#include "engine/wheel_split.hpp"
+#include "engine/wheel.hpp"
 
 namespace sosu::engine {
 namespace {
@@ -28,9 +27,9 @@ constexpr std::size_t run_bytes = 512;
 static_assert(piece_bytes % run_bytes == 0, "pieces of whole runs");
 /// Blocks whose bits are held at once: the one being formatted and the ones sieved ahead.
 constexpr std::size_t bit_slots = 4;
-/// Pieces whose lines are held at once, formatted or being formatted, until handed on. Measured
-/// with bench/run and the peak memory: four pieces of an eighth of a block kept both workers as
-/// busy as six, or four of a quarter, in 4 MB where those took 4.7 and 5.2.
+/// Pieces whose lines are held at once, formatted or being formatted, until handed on: enough
+/// that a worker finds a piece to format while the other hands lines on, and each one more only
+/// holds more memory. bench/run's times and peak memory measure the choice.
 constexpr std::size_t line_slots = 4;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
@@ -49,7 +48,7 @@ struct LineSlot {
 };
 
 /// Where the blocks' bits come from, and what the workers share.
-struct Listing {
+struct Schedule {
     const KeptSieve* kept = nullptr;  ///< the count's bits, or nullptr to sieve anew
     SieveRange range;                 ///< planned only to sieve anew
     std::size_t blocks = 0;
@@ -70,25 +69,25 @@ struct Listing {
     std::array<BlockSieve, 2> sieves;
 };
 
-std::uint64_t block_first_byte(const Listing& listing, std::size_t block) {
-    return listing.kept != nullptr ? kept_block_first_byte(*listing.kept, block)
-                                   : block_first_byte(listing.range, block);
+std::uint64_t block_first_byte(const Schedule& schedule, std::size_t block) {
+    return schedule.kept != nullptr ? kept_block_first_byte(*schedule.kept, block)
+                                    : block_first_byte(schedule.range, block);
 }
 
-bool bits_ready(const Listing& listing, std::size_t block) {
-    if (listing.kept != nullptr) {
+bool bits_ready(const Schedule& schedule, std::size_t block) {
+    if (schedule.kept != nullptr) {
         return true;
     }
-    const BitSlot& slot = listing.bit_slot[block % bit_slots];
+    const BitSlot& slot = schedule.bit_slot[block % bit_slots];
     return slot.block == block && slot.sieved;
 }
 
-std::span<const std::uint8_t> block_bits(const Listing& listing, std::size_t block) {
-    return listing.kept != nullptr ? kept_block(*listing.kept, block) : listing.bit_slot[block % bit_slots].bits;
+std::span<const std::uint8_t> block_bits(const Schedule& schedule, std::size_t block) {
+    return schedule.kept != nullptr ? kept_block(*schedule.kept, block) : schedule.bit_slot[block % bit_slots].bits;
 }
 
-bool bit_slot_free(const Listing& listing, std::size_t block) {
-    const BitSlot& slot = listing.bit_slot[block % bit_slots];
+bool bit_slot_free(const Schedule& schedule, std::size_t block) {
+    const BitSlot& slot = schedule.bit_slot[block % bit_slots];
     return slot.block == none || (slot.sieved && slot.pieces_left == 0);
 }
 
@@ -96,56 +95,56 @@ enum class Step { hand_on, format, sieve, wait, end };
 
 /// What a free worker does next: hand on the lines due, else format the next piece, else sieve
 /// the next block, else wait for one of those to become possible. Called with the mutex held.
-Step next_step(const Listing& listing) {
-    if (listing.stopped || listing.next_write == listing.pieces) {
+Step next_step(const Schedule& schedule) {
+    if (schedule.stopped || schedule.next_write == schedule.pieces) {
         return Step::end;
     }
-    if (!listing.writing && listing.line_slot[listing.next_write % line_slots].formatted) {
+    if (!schedule.writing && schedule.line_slot[schedule.next_write % line_slots].formatted) {
         return Step::hand_on;
     }
-    const std::size_t piece = listing.next_piece;
-    if (piece < listing.pieces && piece < listing.next_write + line_slots &&
-        bits_ready(listing, piece / pieces_per_block)) {
+    const std::size_t piece = schedule.next_piece;
+    if (piece < schedule.pieces && piece < schedule.next_write + line_slots &&
+        bits_ready(schedule, piece / pieces_per_block)) {
         return Step::format;
     }
-    if (listing.kept == nullptr && listing.next_sieve < listing.blocks && bit_slot_free(listing, listing.next_sieve)) {
+    if (schedule.kept == nullptr && schedule.next_sieve < schedule.blocks && bit_slot_free(schedule, schedule.next_sieve)) {
         return Step::sieve;
     }
     return Step::wait;
 }
 
-void sieve(Listing& listing, std::unique_lock<std::mutex>& lock, unsigned worker) {
-    const std::size_t block = listing.next_sieve++;
-    BitSlot& slot = listing.bit_slot[block % bit_slots];
+void sieve(Schedule& schedule, std::unique_lock<std::mutex>& lock, unsigned worker) {
+    const std::size_t block = schedule.next_sieve++;
+    BitSlot& slot = schedule.bit_slot[block % bit_slots];
     slot = {block, false, pieces_per_block, {}};
     lock.unlock();
-    const std::span<std::uint8_t> room(listing.sieved.get() + (block % bit_slots) * block_bytes, block_bytes);
-    const std::span<const std::uint8_t> bits = sieve_block(listing.range, block, listing.sieves[worker], room);
+    const std::span<std::uint8_t> room(schedule.sieved.get() + (block % bit_slots) * block_bytes, block_bytes);
+    const std::span<const std::uint8_t> bits = sieve_block(schedule.range, block, schedule.sieves[worker], room);
     lock.lock();
     slot.bits = bits;
     slot.sieved = true;
 }
 
-/// Gives `slot` room for `room` bytes, keeping its first `kept` bytes.
-void grow(LineSlot& slot, std::size_t kept, std::size_t room) {
+/// Gives `slot` room for `room` bytes, keeping its first `used` bytes.
+void grow(LineSlot& slot, std::size_t used, std::size_t room) {
     auto larger = std::make_unique_for_overwrite<char[]>(room);
-    std::copy_n(slot.lines.get(), kept, larger.get());
+    std::copy_n(slot.lines.get(), used, larger.get());
     slot.lines = std::move(larger);
     slot.room = room;
 }
 
-void format(Listing& listing, std::unique_lock<std::mutex>& lock) {
-    const std::size_t piece = listing.next_piece++;
+void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
+    const std::size_t piece = schedule.next_piece++;
     const std::size_t block = piece / pieces_per_block;
-    const std::span<const std::uint8_t> bits = block_bits(listing, block);
-    LineSlot& slot = listing.line_slot[piece % line_slots];
+    const std::span<const std::uint8_t> bits = block_bits(schedule, block);
+    LineSlot& slot = schedule.line_slot[piece % line_slots];
     lock.unlock();
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
-    const std::uint64_t first_byte = block_first_byte(listing, block) + at;
+    const std::uint64_t first_byte = block_first_byte(schedule, block) + at;
     // Run by run, each with room for as many lines as it has bits: the piece's bits need not be
     // counted first, and the room grows to what the densest piece so far took.
-    const std::size_t run_room = lines_room(run_bytes * 8, listing.largest);
+    const std::size_t run_room = lines_room(run_bytes * 8, schedule.largest);
     std::size_t length = 0;
     for (std::size_t run = 0; run < part.size(); run += run_bytes) {
         if (slot.room - length < run_room) {
@@ -161,64 +160,64 @@ void format(Listing& listing, std::unique_lock<std::mutex>& lock) {
     slot.length = length;
     lock.lock();
     slot.formatted = true;
-    if (listing.kept == nullptr) {
-        --listing.bit_slot[block % bit_slots].pieces_left;
+    if (schedule.kept == nullptr) {
+        --schedule.bit_slot[block % bit_slots].pieces_left;
     }
 }
 
 /// Hands on the formatted pieces due, as many as follow one another.
-void hand_on(Listing& listing, std::unique_lock<std::mutex>& lock) {
-    listing.writing = true;
-    const std::size_t first = listing.next_write;
+void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
+    schedule.writing = true;
+    const std::size_t first = schedule.next_write;
     std::size_t end = first;
-    while (end < listing.pieces && end < first + line_slots && listing.line_slot[end % line_slots].formatted) {
+    while (end < schedule.pieces && end < first + line_slots && schedule.line_slot[end % line_slots].formatted) {
         ++end;
     }
     lock.unlock();
     bool go_on = true;
     for (std::size_t piece = first; piece < end && go_on; ++piece) {
-        const LineSlot& slot = listing.line_slot[piece % line_slots];
+        const LineSlot& slot = schedule.line_slot[piece % line_slots];
         if (slot.length > 0) {
-            go_on = (*listing.output)(std::string_view(slot.lines.get(), slot.length));
+            go_on = (*schedule.output)(std::string_view(slot.lines.get(), slot.length));
         }
     }
     lock.lock();
     for (std::size_t piece = first; piece < end; ++piece) {
-        listing.line_slot[piece % line_slots].formatted = false;
+        schedule.line_slot[piece % line_slots].formatted = false;
     }
-    listing.next_write = end;
-    listing.writing = false;
-    listing.stopped = listing.stopped || !go_on;  // nobody reads the rest
+    schedule.next_write = end;
+    schedule.writing = false;
+    schedule.stopped = schedule.stopped || !go_on;  // nobody reads the rest
 }
 
-void work(Listing& listing, unsigned worker) {
-    std::unique_lock lock(listing.mutex);
+void work(Schedule& schedule, unsigned worker) {
+    std::unique_lock lock(schedule.mutex);
     try {
         for (;;) {
-            switch (next_step(listing)) {
+            switch (next_step(schedule)) {
                 case Step::end:
                     return;
                 case Step::wait:
-                    listing.changed.wait(lock);
+                    schedule.changed.wait(lock);
                     continue;
                 case Step::hand_on:
-                    hand_on(listing, lock);
+                    hand_on(schedule, lock);
                     break;
                 case Step::format:
-                    format(listing, lock);
+                    format(schedule, lock);
                     break;
                 case Step::sieve:
-                    sieve(listing, lock, worker);
+                    sieve(schedule, lock, worker);
                     break;
             }
-            listing.changed.notify_all();
+            schedule.changed.notify_all();
         }
     } catch (...) {
         if (!lock.owns_lock()) {
             lock.lock();
         }
-        listing.stopped = true;
-        listing.changed.notify_all();
+        schedule.stopped = true;
+        schedule.changed.notify_all();
         throw;
     }
 }
@@ -242,19 +241,19 @@ void write_prime_lines(int x, int y, const KeptSieve& kept, const LineOutput& ou
     if (holds_no_candidate(range) || !write_unwheeled_primes(range, output) || !has_wheel_part(range)) {
         return;
     }
-    Listing listing;
+    Schedule schedule;
     if (holds(kept, range.wheel_low, range.high)) {
-        listing.kept = &kept;
-        listing.blocks = kept_blocks(kept);
+        schedule.kept = &kept;
+        schedule.blocks = kept_blocks(kept);
     } else {
-        listing.range = plan_sieve(range.wheel_low, range.high);
-        listing.blocks = block_count(listing.range);
-        listing.sieved = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(listing.blocks, bit_slots) * block_bytes);
+        schedule.range = plan_sieve(range.wheel_low, range.high);
+        schedule.blocks = block_count(schedule.range);
+        schedule.sieved = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(schedule.blocks, bit_slots) * block_bytes);
     }
-    listing.pieces = listing.blocks * pieces_per_block;
-    listing.largest = static_cast<std::uint32_t>(range.high);
-    listing.output = &output;
-    run_side_by_side([&] { work(listing, 0); }, [&] { work(listing, 1); }, listing.blocks > 1 ? workers : 1);
+    schedule.pieces = schedule.blocks * pieces_per_block;
+    schedule.largest = static_cast<std::uint32_t>(range.high);
+    schedule.output = &output;
+    run_side_by_side([&] { work(schedule, 0); }, [&] { work(schedule, 1); }, schedule.blocks > 1 ? workers : 1);
 }
 
 }  // namespace sosu::engine

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/kept_sieve.hpp"
+#include "engine/prime_count.hpp"
 #include "engine/two_workers.hpp"
 
 namespace sosu::engine {

@@ -1,0 +1,31 @@
+#pragma once
+// One calculation as the user meets it: the range asked for, its count line and its primes
+// listed, and the result file offered, which holds the same listing.
+
+#include <string>
+
+#include "dialogue/console.hpp"
+#include "engine/prime_count.hpp"
+#include "platform/text_output.hpp"
+
+namespace sosu::dialogue {
+
+/// What a listing shows: its count line, made from the text table, and the range whose primes
+/// follow it; with the range's sieve bits where the count kept them.
+struct Listing {
+    std::string count_line;
+    int x;
+    int y;
+    engine::KeptSieve kept;
+};
+
+/// Writes the count line and then one line per prime of the range, formatted block by block
+/// from the kept bits, or else sieved block by block, straight into the output: the same on
+/// the console and in the result file. Stops early once the output fails: nobody reads the rest.
+void write_listing(platform::TextOutput& out, const Listing& listing);
+
+/// One calculation: asks for a range, lists its primes and offers the result file. False when
+/// the input ended before it was through.
+bool run_calculation(Console& console);
+
+}  // namespace sosu::dialogue

@@ -191,6 +191,9 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         }
         redirect_output(setup);
         default_signals();
+        for (int signal_number : setup.ignored_signals) {
+            signal(signal_number, SIG_IGN);
+        }
         if (chdir(setup.directory.c_str()) != 0) {
             _exit(126);
         }
@@ -263,6 +266,9 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         while (!ended.load()) {
             if (!signalled && setup.send_signal_when && setup.send_signal_when()) {
                 kill(child, setup.signal);
+                for (int signal_number : setup.more_signals) {
+                    kill(child, signal_number);
+                }
                 signalled = true;
             }
             if (setup.time_limit && std::chrono::steady_clock::now() > started + *setup.time_limit) {

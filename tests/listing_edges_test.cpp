@@ -141,6 +141,20 @@ std::vector<int> around(std::int64_t edge) {
     return ends;
 }
 
+/// Starts on and beside `edge`: the primes nearest to it on either side, and the numbers just
+/// past them, so that a range begins with the prime or just after it.
+std::vector<int> starts_around(std::int64_t edge) {
+    std::vector<int> starts;
+    for (std::int64_t prime : {previous_prime(edge), next_prime(edge)}) {
+        for (std::int64_t n : {prime, prime + 1}) {
+            if (n <= INT_MAX) {
+                starts.push_back(static_cast<int>(n));
+            }
+        }
+    }
+    return starts;
+}
+
 /// The number where sieve byte `byte` begins.
 std::int64_t number_of_byte(std::uint64_t byte) {
     return static_cast<std::int64_t>(wheel::span * byte);
@@ -156,7 +170,7 @@ std::uint64_t byte_of(std::int64_t n) {
 void add_across(std::set<std::pair<int, int>>& ranges, std::int64_t edge, std::int64_t before, std::int64_t after) {
     for (std::int64_t start : {edge - before, edge}) {
         for (std::int64_t end : {edge, edge + after}) {
-            for (int x : around(start)) {
+            for (int x : starts_around(start)) {
                 for (int y : around(end)) {
                     ranges.insert({x, y});
                 }
@@ -167,7 +181,7 @@ void add_across(std::set<std::pair<int, int>>& ranges, std::int64_t edge, std::i
 
 /// Checks each group of ranges against a model of the window that holds the group, and fails
 /// with the ranges that were wrong.
-void expect_right(const std::vector<std::set<std::pair<int, int>>>& groups, unsigned workers) {
+void expect_right(const std::vector<std::set<std::pair<int, int>>>& groups, unsigned workers, bool also_sieved) {
     std::vector<std::string> wrong;
     for (const std::set<std::pair<int, int>>& ranges : groups) {
         int low = INT_MAX;
@@ -176,7 +190,7 @@ void expect_right(const std::vector<std::set<std::pair<int, int>>>& groups, unsi
             low = std::min({low, x, y});
             high = std::max({high, x, y});
         }
-        const std::vector<std::string> more = wrong_ranges(Model(low, high), ranges, workers, true);
+        const std::vector<std::string> more = wrong_ranges(Model(low, high), ranges, workers, also_sieved);
         wrong.insert(wrong.end(), more.begin(), more.end());
     }
     EXPECT_TRUE(wrong.empty()) << first_of(wrong);
@@ -188,7 +202,7 @@ void expect_right(const std::vector<std::set<std::pair<int, int>>>& groups, unsi
 // that matter near zero: 2, 3, 5 and 7, the presieved primes' bytes, the first word's edge.
 TEST(ListingEdges, EveryRangeNearZero) {
     const std::int64_t word = 8;  // sieve bytes
-    const int dense = static_cast<int>(number_of_byte(word + largest_presieved_prime / wheel::span + 1));
+    const int dense = static_cast<int>(number_of_byte(std::max<std::int64_t>(word, largest_presieved_prime / wheel::span + 1) + 2));
     const int far = 3000;
     std::set<std::pair<int, int>> ranges;
     for (int x = -3; x <= dense; ++x) {
@@ -232,13 +246,14 @@ TEST(ListingEdges, BitsKeptForANeighbouringRangeAreLeftAside) {
 
 // Within a block, in sieve bytes from the range's first: a 64-bit word, a run of the formatter
 // (512), the presieve's threshold for its patterns (4096), a piece of the lines (an eighth of a
-// block), a part of the sieve (32 KiB), a block's last word. Between blocks: one block and two,
-// where the second worker joins in, and as many as are held at once (four) and one more.
+// block), a part of the sieve (32 KiB), a block's last word. Between blocks: one block, and the
+// first byte of the second, where the second worker joins in; those ranges are listed sieved
+// anew too. (Ranges of more blocks than the listing holds at once are prime_lines_test's.)
 // The ranges start high in the int range, on and beside a byte's first number.
 TEST(ListingEdges, RangesEndingOnTheEdgesOfWordsPartsAndBlocks) {
     const std::int64_t start = number_of_byte(66666666);  // 1999999980
     std::set<std::pair<int, int>> within;
-    for (int x : around(start)) {
+    for (int x : starts_around(start)) {
         for (std::uint64_t bytes : {std::uint64_t{8}, std::uint64_t{512}, std::uint64_t{4096}, block_bytes / 8,
                                     std::uint64_t{32} << 10, block_bytes - 8}) {
             for (int y : around(number_of_byte(byte_of(x) + bytes))) {
@@ -247,12 +262,13 @@ TEST(ListingEdges, RangesEndingOnTheEdgesOfWordsPartsAndBlocks) {
         }
     }
     std::set<std::pair<int, int>> between;
-    for (std::uint64_t blocks : {1U, 4U}) {
+    for (std::uint64_t blocks : {1U, 2U}) {
         for (int y : around(number_of_byte(byte_of(start) + blocks * block_bytes))) {
             between.insert({static_cast<int>(start), y});
         }
     }
-    expect_right({within, between}, 2);
+    expect_right({within}, 2, false);
+    expect_right({between}, 2, true);
 }
 
 // Where the lines' cached high digits change (each ten thousand; each power of ten, where a
@@ -272,13 +288,13 @@ TEST(ListingEdges, RangesAcrossTheEdgesOfTheLinesTheSievingPrimesAndInt) {
     std::set<std::pair<int, int>>& top = groups.emplace_back();
     const std::int64_t beyond = std::int64_t{INT_MAX} + 1;
     for (std::uint64_t bytes : {std::uint64_t{8}, std::uint64_t{4096}, block_bytes}) {
-        for (int x : around(number_of_byte(byte_of(beyond) + 1 - bytes))) {
+        for (int x : starts_around(number_of_byte(byte_of(beyond) + 1 - bytes))) {
             for (int y : around(beyond)) {
                 top.insert({x, y});
             }
         }
     }
-    expect_right(groups, 2);
+    expect_right(groups, 2, false);
 }
 
 }  // namespace

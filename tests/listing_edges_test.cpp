@@ -254,8 +254,8 @@ TEST(ListingEdges, RangesEndingOnTheEdgesOfWordsPartsAndBlocks) {
     const std::int64_t start = number_of_byte(66666666);  // 1999999980
     std::set<std::pair<int, int>> within;
     for (int x : starts_around(start)) {
-        for (std::uint64_t bytes : {std::uint64_t{8}, std::uint64_t{512}, std::uint64_t{4096}, block_bytes / 8,
-                                    std::uint64_t{32} << 10, block_bytes - 8}) {
+        for (std::uint64_t bytes : {std::uint64_t{8}, std::uint64_t{512}, std::uint64_t{4096}, std::uint64_t{block_bytes / 8},
+                                    std::uint64_t{32} << 10, std::uint64_t{block_bytes - 8}}) {
             for (int y : around(number_of_byte(byte_of(x) + bytes))) {
                 within.insert({x, y});
             }
@@ -287,7 +287,7 @@ TEST(ListingEdges, RangesAcrossTheEdgesOfTheLinesTheSievingPrimesAndInt) {
     }
     std::set<std::pair<int, int>>& top = groups.emplace_back();
     const std::int64_t beyond = std::int64_t{INT_MAX} + 1;
-    for (std::uint64_t bytes : {std::uint64_t{8}, std::uint64_t{4096}, block_bytes}) {
+    for (std::uint64_t bytes : {std::uint64_t{8}, std::uint64_t{4096}, std::uint64_t{block_bytes}}) {
         for (int x : starts_around(number_of_byte(byte_of(beyond) + 1 - bytes))) {
             for (int y : around(beyond)) {
                 top.insert({x, y});

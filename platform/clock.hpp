@@ -18,4 +18,10 @@ constexpr std::int64_t seconds_since_1970(std::uint64_t ticks_since_1601) {
            seconds_from_1601_to_1970;
 }
 
+/// The same from the two 32-bit halves in which Windows gives its count (FILETIME's
+/// dwHighDateTime and dwLowDateTime).
+constexpr std::int64_t seconds_since_1970(std::uint32_t high_ticks, std::uint32_t low_ticks) {
+    return seconds_since_1970((std::uint64_t{high_ticks} << 32) | low_ticks);
+}
+
 }  // namespace sosu::platform

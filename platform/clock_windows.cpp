@@ -9,7 +9,7 @@ namespace sosu::platform {
 std::int64_t current_time() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    return seconds_since_1970((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    return seconds_since_1970(now.dwHighDateTime, now.dwLowDateTime);
 }
 
 }  // namespace sosu::platform

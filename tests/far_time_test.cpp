@@ -1,6 +1,8 @@
 // The result file is named after the clock's seconds at any time the clock can hold, also
 // where a count of nanoseconds since 1970 in 64 bits has run out (before 1677-09-21 and after
-// 2262-04-11). The clock is set with faketime (package faketime).
+// 2262-04-11). The clock is set with faketime (package faketime). The Windows build's clock,
+// which faketime cannot set under Wine, is turned into the name by a function that
+// tests/clock_test.cpp checks at the same times.
 
 #include <gtest/gtest.h>
 

@@ -63,14 +63,14 @@ TEST(Listing, TheSameAtTheEdgeOfTheKeptBits) {
     }
 }
 
-// Bits kept for another range are not taken for this one's.
+// Bits kept for another range are not taken for this one's: ranges one prime wider.
 TEST(Listing, BitsOfAnotherRangeAreLeftAside) {
     std::string expected = "count line\r\n";
     for (int prime : sosu::testing::reference_primes(1000, 2000)) {
         expected += std::to_string(prime) + "\r\n";
     }
-    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(1000, 2001, 1).kept}) == expected);
-    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(999, 2000, 1).kept}) == expected);
+    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(1000, 2003, 1).kept}) == expected);
+    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(997, 2000, 1).kept}) == expected);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST(NumberInput, ReadsAsPercentDWithEveryOpenCaseDecided) {
     const Case cases[] = {
         {"42\n", {42}, 1},
         {"  \t\r\n\r\n\n   7\r\n", {7}, 1},
+        {"\v\n\f\n\f\v7\v\f8\n", {7, 8}, 2},  // vertical tabs and form feeds are white space too
         {"+5\n-5\n-0\n007\n", {5, -5, 0, 7}, 4},
         {"12 34\n", {12, 34}, 2},
         {"2147483647\n-2147483648\n", {INT_MAX, INT_MIN}, 2},

@@ -191,6 +191,9 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
         }
         redirect_output(setup);
         default_signals();
+        for (int signal_number : setup.ignored_signals) {
+            signal(signal_number, SIG_IGN);
+        }
         if (chdir(setup.directory.c_str()) != 0) {
             _exit(126);
         }
@@ -266,6 +269,9 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
                 const pid_t target = setup.signalled_process ? setup.signalled_process(child) : child;
                 if (target > 0) {
                     kill(target, setup.signal);
+                    for (int signal_number : setup.more_signals) {
+                        kill(target, signal_number);
+                    }
                     signalled = true;
                 }
             }

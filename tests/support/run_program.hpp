@@ -61,12 +61,17 @@ struct RunSetup {
     };
     std::optional<User> user;
 
-    /// Sent to the program once `send_signal_when` gives true (asked every few milliseconds).
+    /// Sent to the program once `send_signal_when` gives true (asked every few milliseconds),
+    /// and right after it each of `more_signals`.
     int signal = 0;
+    std::vector<int> more_signals;
     std::function<bool()> send_signal_when;
     /// The process the signal goes to, given the one started: that one itself when unset. A
     /// wrapper that starts the program as its child and waits for it names the child here.
     std::function<pid_t(pid_t started)> signalled_process;
+    /// The program starts with these signals ignored, as nohup starts a program with SIGHUP
+    /// ignored and a shell its background jobs with SIGINT and SIGQUIT.
+    std::vector<int> ignored_signals;
 
     /// The program is killed once it has run this long: a hang fails its test, not the suite.
     std::optional<std::chrono::milliseconds> time_limit;
@@ -95,7 +100,8 @@ struct Outcome {
 };
 
 /// Runs the program in `setup.directory` with `input` on a pipe as standard input. Every signal
-/// has its default action in the program and none is blocked, as under a shell.
+/// but `setup.ignored_signals` has its default action in the program and none is blocked, as
+/// under a shell.
 Outcome run_program(std::string_view input, const RunSetup& setup);
 
 using Environment = std::vector<std::pair<std::string, std::string>>;

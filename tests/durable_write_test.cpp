@@ -22,6 +22,7 @@
 
 #include "platform/durable_write.hpp"
 #include "tests/support/result_files.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -30,16 +31,7 @@ namespace fs = std::filesystem;
 
 class DurableWrite : public ::testing::Test {
 protected:
-    DurableWrite() {
-        std::string pattern = (fs::temp_directory_path() / "sosu-durable-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no scratch directory");
-        }
-        directory = pattern;
-        name = (directory / "1797255583").string();
-        std::ofstream(name, std::ios::binary) << before;
-    }
-    ~DurableWrite() override { fs::remove_all(directory); }
+    DurableWrite() { std::ofstream(name, std::ios::binary) << before; }
 
     /// The names in the directory beside `name`.
     std::vector<std::string> others() const {
@@ -52,10 +44,7 @@ protected:
         return found;
     }
 
-    std::string contents() const {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string contents() const { return testing::read_file(name); }
 
     /// Writes `listing` through `steps`, keeping every temporary name drawn.
     WriteOutcome write(FileSteps steps) {
@@ -67,8 +56,9 @@ protected:
         return write_durably(name, [this](TextOutput& out) { out.write_raw(listing); }, steps);
     }
 
-    fs::path directory;
-    std::string name;
+    const testing::ScratchDirectory scratch;
+    const fs::path directory = scratch.path();
+    const std::string name = (directory / "1797255583").string();
     const std::string before = "what stood there before\r\n";
     const std::string listing = "count\r\n2\r\n3\r\n";
     std::vector<std::string> drawn;

@@ -24,6 +24,7 @@
 #include "dialogue/result_file.hpp"
 #include "dialogue/texts.hpp"
 #include "tests/support/memory_file.hpp"
+#include "tests/support/scratch_directory.hpp"
 #include "tests/support/transcript.hpp"
 
 namespace sosu::dialogue {
@@ -42,27 +43,12 @@ std::string name_by_format(std::int64_t t) {
     return name;
 }
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 /// Runs each offer in a scratch directory of its own, the working directory where the result
 /// file lands.
 class FileOffer : public ::testing::Test {
 protected:
-    FileOffer() {
-        std::string pattern = (fs::temp_directory_path() / "sosu-offer-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("no scratch directory");
-        }
-        directory = pattern;
-        fs::current_path(directory);
-    }
-    ~FileOffer() override {
-        fs::current_path(before);
-        fs::remove_all(directory);
-    }
+    FileOffer() { fs::current_path(directory); }
+    ~FileOffer() override { fs::current_path(before); }
 
     /// What the offer on `input` wrote to the console, and how it ended. The clock gives `t`.
     struct Offered {
@@ -94,7 +80,8 @@ protected:
     }
 
     const fs::path before = fs::current_path();
-    fs::path directory;
+    const testing::ScratchDirectory scratch;
+    const fs::path directory = scratch.path();
     static constexpr std::int64_t t = 1295765066;
     const std::string name = name_by_format(t);
     const std::string listing_bytes = "count\r\n2\r\n3\r\n";
@@ -108,7 +95,7 @@ TEST_F(FileOffer, TheAnswerZeroWritesTheListingUnderTheNameOfTheTime) {
     EXPECT_EQ(offered.output, testing::shown(texts::file_prompt) + testing::shown(texts::name_line, name));
     EXPECT_EQ(clock_reads, 1);
     EXPECT_EQ(names(), std::vector<std::string>{name});
-    EXPECT_EQ(read_file(directory / name), listing_bytes);
+    EXPECT_EQ(testing::read_file(directory / name), listing_bytes);
 }
 
 // A file under the name ends up as opening it in the table's file mode and writing the listing
@@ -123,7 +110,7 @@ TEST_F(FileOffer, AFileUnderTheNameIsReplacedAsTheFileModeReplacesIt) {
     std::fclose(file);
 
     EXPECT_EQ(offer("0\n", platform::system_file_steps()).offer.write, WriteOutcome::written);
-    EXPECT_EQ(read_file(directory / name), read_file(model));
+    EXPECT_EQ(testing::read_file(directory / name), testing::read_file(model));
     fs::remove(model);
 }
 

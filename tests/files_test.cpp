@@ -14,34 +14,22 @@
 #include <unistd.h>
 
 #include "platform/files.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace sosu::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
 
 class Files : public ::testing::Test {
 protected:
-    Files() {
-        std::string pattern = (fs::temp_directory_path() / "sosu-files-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            directory = pattern;
-        }
-    }
-    ~Files() override {
-        std::error_code ignored;
-        fs::remove_all(directory, ignored);
-    }
-    fs::path directory;
+    const testing::ScratchDirectory scratch;
+    const fs::path directory = scratch.path();
 };
 
 TEST_F(Files, ANewFileIsMadeWhereNothingStands) {
-    ASSERT_FALSE(directory.empty());
     const fs::path name = directory / "new";
     const NewFile made = create_new_file(name.string());
     ASSERT_GE(made.fd, 0);
@@ -49,11 +37,10 @@ TEST_F(Files, ANewFileIsMadeWhereNothingStands) {
     EXPECT_EQ(::write(made.fd, "17\r\n", 4), 4);
     EXPECT_TRUE(close_file(made.fd));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
-    EXPECT_EQ(contents(name), "17\r\n");
+    EXPECT_EQ(read_file(name), "17\r\n");
 }
 
 TEST_F(Files, NothingPlantedUnderTheNameIsOpenedFollowedOrMade) {
-    ASSERT_FALSE(directory.empty());
     const fs::path name = directory / "planted";
     const fs::path target = directory / "target";
     const std::string kept = "kept\n";
@@ -91,11 +78,11 @@ TEST_F(Files, NothingPlantedUnderTheNameIsOpenedFollowedOrMade) {
         }
         EXPECT_EQ(fs::symlink_status(name).type(), planted);
         if (planted == fs::file_type::regular) {
-            EXPECT_EQ(contents(name), kept);
+            EXPECT_EQ(read_file(name), kept);
         }
         EXPECT_EQ(fs::exists(target), target_there) << "the link was followed";
         if (target_there) {
-            EXPECT_EQ(contents(target), kept);
+            EXPECT_EQ(read_file(target), kept);
         }
         if (reader >= 0) {
             ::close(reader);

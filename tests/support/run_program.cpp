@@ -153,19 +153,6 @@ const std::vector<std::string>& program_command() {
     return command();
 }
 
-ScratchDirectory::ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sosu-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch directory");
-    }
-    path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 Outcome run_program(std::string_view input, const RunSetup& setup) {
     if (command().empty()) {
         throw std::runtime_error("no program: give its command line after --");
@@ -387,11 +374,6 @@ std::vector<std::string> entries(const std::filesystem::path& directory) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace sosu::testing

@@ -12,24 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_directory.hpp"
+
 namespace sosu::testing {
 
 /// The command line that starts the program under test, as given to the suite after "--".
 void set_program_command(std::vector<std::string> command);
 const std::vector<std::string>& program_command();
-
-/// A fresh directory, removed with everything in it at the end of the test.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct RunSetup {
     explicit RunSetup(std::filesystem::path working_directory)
@@ -128,8 +117,5 @@ std::string without_escapes(std::string_view output);
 
 /// The names of the entries of `directory`, sorted.
 std::vector<std::string> entries(const std::filesystem::path& directory);
-
-/// The bytes of a file.
-std::string read_file(const std::filesystem::path& file);
 
 }  // namespace sosu::testing

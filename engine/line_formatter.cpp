@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "engine/line_end.hpp"
 #include "engine/wheel.hpp"
@@ -13,51 +14,170 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "bit k of a 64-bit word is bit k % 8 of byte k / 8");
 
-/// Numbers share their high digits with their neighbours in an ascending list, so a line is
-/// the cached high digits followed by four low digits and the line end from this table.
-constexpr std::uint32_t low_part = 10000;
-constexpr std::size_t low_line = 4 + line_end.size();
+// Numbers share their high digits with their neighbours in an ascending list, so the numbers
+// are taken a part of ten thousand at a time: a line is the part's high digits, cached, then
+// the number's last four digits and the line end, from a table. A number's bit leads straight
+// to its table entry, and a line is two stores of a word each; the instructions per line, not
+// the bytes, bound the formatter (the benchmark `format` of bench/engine_benchmark.cpp).
+constexpr std::uint32_t part_numbers = 10000;
+constexpr std::size_t low_digits = 4;
+constexpr std::size_t low_line = low_digits + line_end.size();
+static_assert(low_line <= 8, "the low digits and the line end in one word");
 
+/// The numbers a 64-bit word of the sieve spans.
+constexpr std::uint32_t word_span = 8 * wheel::span;
+
+/// Where bit k of a word stands, less the number before the word's first.
+constexpr std::uint32_t bit_offset(unsigned k) {
+    return wheel::span * (k / 8) + wheel::residues[k % 8];
+}
+
+/// A part begins on a multiple of ten thousand, which is 0, 10 or 20 modulo 30: its entries,
+/// counted by bit from the sieve byte that holds its first number, are one of three tables.
+/// Each table begins a word early, for a word that reaches into the part from before it.
+constexpr std::size_t phases = 3;
+constexpr std::size_t lead_bytes = 8;
+constexpr std::size_t part_bytes = (part_numbers + 2 * wheel::span - 1) / wheel::span;
+constexpr std::size_t table_bits = 8 * (lead_bytes + part_bytes);
+
+/// Eight bytes an entry, for whole-word copies: the last four digits of the bit's number and
+/// the line end; zeros where the bit lies outside the part.
 struct LowLines {
-    std::array<char, low_part * 8> bytes;  // eight bytes an entry, for whole-word copies
+    std::array<std::array<char, 8 * table_bits>, phases> phase;
 };
 
 constexpr LowLines make_low_lines() {
-    LowLines table{};
-    for (std::uint32_t n = 0; n < low_part; ++n) {
-        char* entry = table.bytes.data() + 8 * n;
-        entry[0] = static_cast<char>('0' + n / 1000);
-        entry[1] = static_cast<char>('0' + n / 100 % 10);
-        entry[2] = static_cast<char>('0' + n / 10 % 10);
-        entry[3] = static_cast<char>('0' + n % 10);
-        entry[4] = line_end[0];
-        entry[5] = line_end[1];
+    LowLines tables{};
+    for (std::size_t p = 0; p < phases; ++p) {
+        for (std::size_t bit = 8 * lead_bytes; bit < table_bits; ++bit) {
+            // The part's first number lies 10 p past the number before its first byte.
+            const std::size_t k = bit - 8 * lead_bytes;
+            const std::int64_t n = static_cast<std::int64_t>(wheel::span * (k / 8) + wheel::residues[k % 8]) -
+                                   10 * static_cast<std::int64_t>(p);
+            if (n < 0 || n >= part_numbers) {
+                continue;
+            }
+            const auto low = static_cast<std::uint32_t>(n);
+            char* const entry = tables.phase[p].data() + 8 * bit;
+            entry[0] = static_cast<char>('0' + low / 1000);
+            entry[1] = static_cast<char>('0' + low / 100 % 10);
+            entry[2] = static_cast<char>('0' + low / 10 % 10);
+            entry[3] = static_cast<char>('0' + low % 10);
+            entry[4] = line_end[0];
+            entry[5] = line_end[1];
+        }
     }
-    return table;
+    return tables;
 }
 
 constexpr LowLines low_lines = make_low_lines();
 
-/// For bit k of a 64-bit word of the sieve: its number less the number before the word's first.
-constexpr std::array<std::uint32_t, 64> bit_offsets = [] {
-    std::array<std::uint32_t, 64> offsets{};
-    for (unsigned k = 0; k < 64; ++k) {
-        offsets[k] = wheel::span * (k / 8) + wheel::residues[k % 8];
+/// below[d]: the bits of a word whose numbers lie less than d past the number before its first.
+constexpr std::array<std::uint64_t, word_span + 1> below = [] {
+    std::array<std::uint64_t, word_span + 1> masks{};
+    for (std::uint32_t d = 0; d <= word_span; ++d) {
+        for (unsigned k = 0; k < 64; ++k) {
+            if (bit_offset(k) < d) {
+                masks[d] |= std::uint64_t{1} << k;
+            }
+        }
     }
-    return offsets;
+    return masks;
 }();
 
-/// Writes a line of the cached high digits and an entry of low_lines, in two whole-word copies,
-/// and gives its end.
-char* append_line(char* out, const char* high_digits, std::size_t high_length, const char* low_line_entry) {
-    std::memcpy(out, high_digits, 8);
-    out += high_length;
-    std::memcpy(out, low_line_entry, 8);
-    return out + low_line;
+/// One part of ten thousand numbers, [first, first + 10^4), and what its lines share.
+struct Part {
+    std::uint32_t first;       ///< a multiple of ten thousand
+    std::uint32_t first_byte;  ///< the sieve byte that holds it
+    const char* entries;       ///< its low lines, from lead_bytes before first_byte on
+    std::uint64_t high;        ///< its high digits, first / 10^4 in decimal, zeros after them
+    std::size_t high_length;
+};
+
+Part part_of(std::uint32_t n) {
+    const std::uint32_t high = n / part_numbers;
+    Part part{high * part_numbers, high * part_numbers / wheel::span, nullptr, 0, 0};
+    part.entries = low_lines.phase[part.first % wheel::span / 10].data();
+    char digits[8] = {};
+    part.high_length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, high).ptr - digits);
+    std::memcpy(&part.high, digits, 8);
+    return part;
 }
 
-/// The numbers a 64-bit word of the sieve spans.
-constexpr std::uint32_t word_span = 8 * wheel::span;
+/// The word of `bits` at `at`, less its bits before the part or past its end.
+std::uint64_t word_in_part(std::span<const std::uint8_t> bits, std::size_t at, std::uint32_t base, const Part& part) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bits.data() + at, 8);
+    if (base < part.first) {
+        word &= ~below[part.first - base];
+    }
+    if (base + word_span > part.first + part_numbers) {
+        word &= below[part.first + part_numbers - base];
+    }
+    return word;
+}
+
+/// The lines of a word's bits in a part whose high digits are `high_length` long, from
+/// `entries`, the word's first entry: two whole-word stores a line, the low one over the end of
+/// the high one.
+template <std::size_t high_length>
+char* part_lines(std::uint64_t word, const char* entries, std::uint64_t high, char* out) {
+    while (word != 0) {
+        const auto k = static_cast<unsigned>(std::countr_zero(word));
+        word &= word - 1;
+        std::memcpy(out, &high, 8);
+        std::memcpy(out + high_length, entries + 8 * std::size_t{k}, 8);
+        out += high_length + low_line;
+    }
+    return out;
+}
+
+/// Writes the lines of the words of `bits` from `at` on that lie in `part`, and gives where the
+/// next part begins: at the word that reaches past this one, whose later bits are the next part's.
+template <std::size_t high_length>
+char* lines_of_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part, char* out) {
+    const std::uint32_t end = part.first + part_numbers;
+    for (; at < bits.size(); at += 8) {
+        const auto byte = static_cast<std::uint32_t>(first_byte + at);
+        const std::uint32_t base = wheel::span * byte;
+        // A word begins at most lead_bytes before the part's first byte.
+        const char* const entries = part.entries + 64 * std::size_t{byte + lead_bytes - part.first_byte};
+        out = part_lines<high_length>(word_in_part(bits, at, base, part), entries, part.high, out);
+        if (base + word_span > end) {
+            break;
+        }
+    }
+    return out;
+}
+
+/// The first part, whose numbers have no high digits: a line at a time.
+char* lines_of_first_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, char* out) {
+    const Part first{0, 0, nullptr, 0, 0};
+    for (; at < bits.size(); at += 8) {
+        const auto base = static_cast<std::uint32_t>(wheel::span * (first_byte + at));
+        for (std::uint64_t word = word_in_part(bits, at, base, first); word != 0; word &= word - 1) {
+            out = format_line(base + bit_offset(static_cast<unsigned>(std::countr_zero(word))), out);
+        }
+        if (base + word_span > part_numbers) {
+            break;
+        }
+    }
+    return out;
+}
+
+/// lines_of_part with the length of the part's high digits a constant, so that a line's
+/// length is one too.
+char* lines_of_any_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part,
+                        char* out) {
+    switch (part.high_length) {
+        case 1: return lines_of_part<1>(bits, at, first_byte, part, out);
+        case 2: return lines_of_part<2>(bits, at, first_byte, part, out);
+        case 3: return lines_of_part<3>(bits, at, first_byte, part, out);
+        case 4: return lines_of_part<4>(bits, at, first_byte, part, out);
+        case 5: return lines_of_part<5>(bits, at, first_byte, part, out);
+        default: return lines_of_part<6>(bits, at, first_byte, part, out);  // below 2^32
+    }
+}
 
 std::size_t digit_count(std::uint32_t n) {
     std::size_t digits = 1;
@@ -80,43 +200,14 @@ char* format_line(std::uint32_t n, char* out) {
 }
 
 char* format_primes(std::span<const std::uint8_t> bits, std::uint64_t first_byte, char* out) {
-    // Numbers below `next_high` and from `high_base` on share the cached high digits. A word
-    // wholly below next_high lies past the word that set them, so from high_base on, and its
-    // numbers are written unchecked: most words are such, and a check per number would cost
-    // them a branch per line (the benchmark `format` measures it). The other words check each: the numbers below 10000 have no high digits, and a
-    // new high part sets them anew.
-    std::uint32_t high_base = 0;
-    std::uint32_t next_high = 0;
-    char high_digits[8] = {};
-    std::size_t high_length = 0;
-    auto base = static_cast<std::uint32_t>(wheel::span * first_byte);
-    for (std::size_t at = 0; at < bits.size(); at += 8, base += word_span) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bits.data() + at, 8);
-        if (base + word_span <= next_high) [[likely]] {
-            const char* const low = low_lines.bytes.data() + 8 * (base - high_base);
-            while (word != 0) {
-                const std::uint32_t offset = bit_offsets[static_cast<unsigned>(std::countr_zero(word))];
-                word &= word - 1;
-                out = append_line(out, high_digits, high_length, low + 8 * offset);
-            }
-            continue;
-        }
-        while (word != 0) {
-            const std::uint32_t n = base + bit_offsets[static_cast<unsigned>(std::countr_zero(word))];
-            word &= word - 1;
-            if (n >= next_high) {
-                if (n < low_part) {
-                    out = format_line(n, out);
-                    continue;
-                }
-                const std::uint32_t high = n / low_part;
-                high_base = high * low_part;
-                next_high = high_base + low_part;
-                high_length = static_cast<std::size_t>(std::to_chars(high_digits, high_digits + 8, high).ptr - high_digits);
-            }
-            out = append_line(out, high_digits, high_length, low_lines.bytes.data() + 8 * (n - high_base));
-        }
+    // Its numbers are below 2^32.
+    const auto first = static_cast<std::uint32_t>(first_byte);
+    std::size_t at = 0;
+    // Part after part, each from the word where the last one stopped: its first number still to
+    // be written is the first of the bits or of the part.
+    for (std::uint32_t from = wheel::span * first + 1; at < bits.size(); from = (from / part_numbers + 1) * part_numbers) {
+        out = from < part_numbers ? lines_of_first_part(bits, at, first, out)
+                                  : lines_of_any_part(bits, at, first, part_of(from), out);
     }
     return out;
 }

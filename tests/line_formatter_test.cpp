@@ -67,6 +67,27 @@ TEST(LineFormatter, NumbersOfEveryLengthAndAtTheChangesOfHighDigits) {
     }
 }
 
+// Every number of the wheel on either side of a change of the cached high digits, the change
+// falling in each byte of a word: each of the three places where a multiple of ten thousand
+// falls in its sieve byte (0, 10 or 20 past its first number), a line growing by a digit, and
+// the last change below INT_MAX.
+TEST(LineFormatter, EveryNumberAroundAChangeOfHighDigitsInEachByteOfAWord) {
+    for (std::uint32_t edge : {10000U, 20000U, 30000U, 100000U, 1000000U, 10000000U, 100000000U, 1000000000U,
+                               1234560000U, 2147480000U}) {
+        for (std::uint64_t byte_in_word = 0; byte_in_word < 8; ++byte_in_word) {
+            SCOPED_TRACE(std::to_string(edge) + ", byte " + std::to_string(byte_in_word));
+            const std::uint64_t first_byte = edge / wheel::span - 16 - byte_in_word;
+            std::vector<std::uint32_t> numbers;
+            for (std::uint64_t m = first_byte * wheel::span; m < (first_byte + 32) * wheel::span; ++m) {
+                if (std::gcd(m, std::uint64_t{30}) == 1) {
+                    numbers.push_back(static_cast<std::uint32_t>(m));
+                }
+            }
+            EXPECT_EQ(formatted(numbers, first_byte, 4), expected_lines(numbers));
+        }
+    }
+}
+
 TEST(LineFormatter, SingleLines) {
     for (std::uint32_t n : {0U, 2U, 3U, 5U, 9U, 10U, 9973U, 10007U, 99991U, 100003U, 999999937U, 2147483647U}) {
         char out[12 + format_slack];

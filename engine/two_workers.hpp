@@ -53,9 +53,11 @@ void run_side_by_side(First first, Second second, unsigned workers) {
 }
 
 /// How many workers to use: two where the machine has two cores. Two workers on one core
-/// would only take turns at waiting for each other.
+/// would only take turns at waiting for each other. The system is asked once: each asking
+/// reads a file, which a short range would notice.
 inline unsigned worker_count() {
-    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    static const unsigned count = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    return count;
 }
 
 /// Runs each(block, worker) once for every block from 0 to `blocks` - 1, in no fixed order,

@@ -36,10 +36,10 @@ TEST(ResourceLimits, MemoryRunningOutEndsTheProgramWithStatusOne) {
     // memory and cannot start under any such limit.
     GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif
-    // Just above what the program takes to start and count the whole int range (about 4 MB of
+    // Just above what the program takes to start and count the whole int range (about 3.4 MB of
     // address space), below what its listing takes on top of that, with one worker or two
     // and whatever the stack limit sizes their threads at: the listing's first allocations fail.
-    constexpr std::uint64_t limit_kib = 5000;
+    constexpr std::uint64_t limit_kib = 3800;
     ScratchDirectory directory;
     RunSetup setup(directory.path());
     setup.memory_limit = limit_kib * 1024;

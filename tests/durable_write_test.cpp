@@ -156,6 +156,24 @@ TEST_F(DurableWrite, ADirectoryThatCannotBeOpenedForItsSyncIsAFailedSync) {
     EXPECT_TRUE(sync_directory(name));
 }
 
+TEST_F(DurableWrite, TheDirectorySyncedIsTheOneThatHoldsTheName) {
+    // Seen from outside by whether it can be opened: a directory that is gone cannot.
+    struct Case {
+        std::string name;
+        bool synced;
+    };
+    const Case cases[] = {
+        {"1797255583", true},  // the working directory
+        {name, true},
+        {(directory / "gone" / "1797255583").string(), false},
+        {"/1797255583", true},  // the root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sync_directory(c.name), c.synced);
+    }
+}
+
 TEST_F(DurableWrite, ATakenTemporaryNameIsDrawnAgainAndTheDrawsAreBounded) {
     FileSteps steps = system_file_steps();
     steps.create_new_file = [taken = 0](const std::string& temporary) mutable {

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,31 @@ TEST_F(DurableWrite, TheDirectorySyncedIsTheOneThatHoldsTheName) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(sync_directory(c.name), c.synced);
     }
+}
+
+/// The SIGUSR1 taken by a handler of another part of the process.
+volatile std::sig_atomic_t taken_elsewhere = 0;
+extern "C" void take_elsewhere(int) {
+    taken_elsewhere = taken_elsewhere + 1;
+}
+
+TEST_F(DurableWrite, ASignalThatAnotherPartOfTheProcessHandlesStaysItsOwnDuringTheWrite) {
+    // As a sanitizer's fault report or a fuzzer's timer: the removal does not take it over.
+    struct sigaction elsewhere {};
+    elsewhere.sa_handler = take_elsewhere;
+    struct sigaction before_test {};
+    ASSERT_EQ(sigaction(SIGUSR1, &elsewhere, &before_test), 0);
+    const WriteOutcome outcome = write_durably(name, [this](TextOutput& out) {
+        out.write_raw(listing);
+        struct sigaction now {};
+        sigaction(SIGUSR1, nullptr, &now);
+        ASSERT_EQ(now.sa_handler, &take_elsewhere) << "the removal took the signal over";
+        std::raise(SIGUSR1);
+    });
+    sigaction(SIGUSR1, &before_test, nullptr);
+    EXPECT_EQ(taken_elsewhere, 1);
+    EXPECT_EQ(outcome, WriteOutcome::written);
+    EXPECT_EQ(contents(), listing);
 }
 
 TEST_F(DurableWrite, ATakenTemporaryNameIsDrawnAgainAndTheDrawsAreBounded) {

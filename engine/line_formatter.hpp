@@ -2,7 +2,7 @@
 // The prime lines of a listing, "%d" and CR LF each, made for speed straight from the sieve's
 // bits: a listing can run to a hundred million lines.
 // Run time: O(words + primes); the benchmark `format` of bench/engine_benchmark.cpp measures it
-// / Memory: O(1), an 80 KB table made at compile time.
+// / Memory: O(1), 68 KB of tables made at compile time.
 
 #include <cstddef>
 #include <cstdint>

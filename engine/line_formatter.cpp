@@ -72,10 +72,11 @@ constexpr LowLines make_low_lines() {
 
 constexpr LowLines low_lines = make_low_lines();
 
-/// below[d]: the bits of a word whose numbers lie less than d past the number before its first.
-constexpr std::array<std::uint64_t, word_span + 1> below = [] {
-    std::array<std::uint64_t, word_span + 1> masks{};
-    for (std::uint32_t d = 0; d <= word_span; ++d) {
+/// below[d]: the bits of a word whose numbers lie less than d past the number before its first,
+/// for a part's edge within the word.
+constexpr std::array<std::uint64_t, word_span> below = [] {
+    std::array<std::uint64_t, word_span> masks{};
+    for (std::uint32_t d = 0; d < word_span; ++d) {
         for (unsigned k = 0; k < 64; ++k) {
             if (bit_offset(k) < d) {
                 masks[d] |= std::uint64_t{1} << k;

@@ -133,17 +133,17 @@ char* part_lines(std::uint64_t word, const char* entries, std::uint64_t high, ch
     return out;
 }
 
-/// Writes the lines of the words of `bits` from `at` on that lie in `part`, and gives where the
-/// next part begins: at the word that reaches past this one, whose later bits are the next part's.
-template <std::size_t high_length>
-char* lines_of_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part, char* out) {
+/// Writes, with `word_lines(word, byte, base, out)`, the lines of the words of `bits` from `at`
+/// on that lie in `part`, and leaves `at` where the next part begins: at the word that reaches
+/// past this one, whose later bits are the next part's.
+template <typename WordLines>
+char* lines_in_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part,
+                    char* out, WordLines word_lines) {
     const std::uint32_t end = part.first + part_numbers;
     for (; at < bits.size(); at += 8) {
         const auto byte = static_cast<std::uint32_t>(first_byte + at);
         const std::uint32_t base = wheel::span * byte;
-        // A word begins at most lead_bytes before the part's first byte.
-        const char* const entries = part.entries + 64 * std::size_t{byte + lead_bytes - part.first_byte};
-        out = part_lines<high_length>(word_in_part(bits, at, base, part), entries, part.high, out);
+        out = word_lines(word_in_part(bits, at, base, part), byte, base, out);
         if (base + word_span > end) {
             break;
         }
@@ -151,19 +151,24 @@ char* lines_of_part(std::span<const std::uint8_t> bits, std::size_t& at, std::ui
     return out;
 }
 
+template <std::size_t high_length>
+char* lines_of_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part, char* out) {
+    return lines_in_part(bits, at, first_byte, part, out, [&part](std::uint64_t word, std::uint32_t byte, std::uint32_t, char* to) {
+        // A word begins at most lead_bytes before the part's first byte.
+        const char* const entries = part.entries + 64 * std::size_t{byte + lead_bytes - part.first_byte};
+        return part_lines<high_length>(word, entries, part.high, to);
+    });
+}
+
 /// The first part, whose numbers have no high digits: a line at a time.
 char* lines_of_first_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, char* out) {
     const Part first{0, 0, nullptr, 0, 0};
-    for (; at < bits.size(); at += 8) {
-        const auto base = static_cast<std::uint32_t>(wheel::span * (first_byte + at));
-        for (std::uint64_t word = word_in_part(bits, at, base, first); word != 0; word &= word - 1) {
-            out = format_line(base + bit_offset(static_cast<unsigned>(std::countr_zero(word))), out);
+    return lines_in_part(bits, at, first_byte, first, out, [](std::uint64_t word, std::uint32_t, std::uint32_t base, char* to) {
+        for (; word != 0; word &= word - 1) {
+            to = format_line(base + bit_offset(static_cast<unsigned>(std::countr_zero(word))), to);
         }
-        if (base + word_span > part_numbers) {
-            break;
-        }
-    }
-    return out;
+        return to;
+    });
 }
 
 /// lines_of_part with the length of the part's high digits a constant, so that a line's

@@ -50,6 +50,8 @@ TEST(Transcoder, EachCharacterTheCodesetLacksIsOneQuestionMark) {
         {"a\x91\x66" "b", "a?b"},
         {"\x91\n1", "?\n1"},            // a stray lead byte: the line end after it stays
         {"\xA0" "1", "?1"},             // a byte that is no character of code page 932
+        {"\xA0" "A", "?A"},             // the same before a byte that could close a character
+        {"\xB1" "A", "?A"},             // a one-byte character the codeset lacks (half-width a)
         // The first and last lead and trail bytes of each range of them.
         {"\x81\x40" "1\x9F\xFC" "2\xE0\x40" "3\xFC\x4B" "4", "?1?2?3?4"},
     };

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/line_formatter.hpp"
@@ -57,18 +58,24 @@ void pi_by_lucy(benchmark::State& state) {
 }
 BENCHMARK(pi_by_lucy)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
 
-// The sieve alone, one worker, block after block: its bits are counted, not formatted.
+/// Keeps the sieve's bits of a block as if they were read, without the cost of reading them.
+void keep(std::span<const std::uint8_t> bits) {
+    benchmark::DoNotOptimize(bits.data());
+    benchmark::ClobberMemory();
+}
+
+// The sieve alone, one worker, block after block, as the listing sieves: its bits are neither
+// formatted nor counted. Counting them, with no POPCNT in the baseline, would add a tenth, which
+// the floor of bench/run, the sieve and the formatting, must not hold.
 void sieve(benchmark::State& state) {
     const SieveRange range = plan_sieve(7, state.range(0));
     BlockSieve blocks;
     std::vector<std::uint8_t> block_bits(block_bytes);
     blocks.striking.reserve(range.primes.size());
     for (auto _ : state) {
-        std::size_t primes = 0;
         for (std::size_t block = 0; block < block_count(range); ++block) {
-            primes += count_bits(sieve_block(range, block, blocks, block_bits));
+            keep(sieve_block(range, block, blocks, block_bits));
         }
-        benchmark::DoNotOptimize(primes);
     }
 }
 BENCHMARK(sieve)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
@@ -80,11 +87,9 @@ void sieve_every_other_block(benchmark::State& state) {
     std::vector<std::uint8_t> block_bits(block_bytes);
     for (auto _ : state) {
         BlockSieve blocks;
-        std::size_t primes = 0;
         for (std::size_t block = 0; block < block_count(range); block += 2) {
-            primes += count_bits(sieve_block(range, block, blocks, block_bits));
+            keep(sieve_block(range, block, blocks, block_bits));
         }
-        benchmark::DoNotOptimize(primes);
     }
 }
 BENCHMARK(sieve_every_other_block)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);

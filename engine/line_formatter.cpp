@@ -4,7 +4,6 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <utility>
 
 #include "engine/line_end.hpp"
 #include "engine/wheel.hpp"
@@ -37,8 +36,9 @@ constexpr std::uint32_t bit_offset(unsigned k) {
 /// Each table begins a word early, for a word that reaches into the part from before it.
 constexpr std::size_t phases = 3;
 constexpr std::size_t lead_bytes = 8;
-constexpr std::size_t part_bytes = (part_numbers + 2 * wheel::span - 1) / wheel::span;
-constexpr std::size_t table_bits = 8 * (lead_bytes + part_bytes);
+/// The sieve bytes that a part's numbers reach into, at most.
+constexpr std::size_t part_span_bytes = (part_numbers + 2 * wheel::span - 1) / wheel::span;
+constexpr std::size_t table_bits = 8 * (lead_bytes + part_span_bytes);
 
 /// Eight bytes an entry, for whole-word copies: the last four digits of the bit's number and
 /// the line end; zeros where the bit lies outside the part.

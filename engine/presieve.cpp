@@ -105,7 +105,8 @@ void strike_presieved_primes(std::span<std::uint8_t> segment, std::uint64_t firs
                 if (byte < first_byte) {
                     byte += (first_byte - byte + prime - 1) / prime * prime;
                 }
-                // Only a short segment comes here, and it holds few multiples: one past it needs no mask.
+                // Only a short segment comes here, and it holds few of the multiples: one
+                // past it needs no mask.
                 if (byte >= end_byte) {
                     continue;
                 }

@@ -1,0 +1,155 @@
+// The cores the program may use: no more than its affinity mask names, nor than its cgroup's
+// CPU quota allows, rounded up, wherever in the cgroups above it the quota is set.
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/cores.hpp"
+
+namespace sosu::platform {
+namespace {
+
+/// The first `count` cores of this thread's affinity mask, or nothing when it has fewer.
+std::optional<cpu_set_t> first_cores(const cpu_set_t& all, int count) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+        }
+    }
+    return CPU_COUNT(&some) == count ? std::optional(some) : std::nullopt;
+}
+
+TEST(Cores, NoMoreThanTheAffinityMaskNames) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const unsigned unrestricted = usable_cores();
+    EXPECT_GE(unrestricted, 1U);
+    EXPECT_LE(unrestricted, static_cast<unsigned>(CPU_COUNT(&all)));
+    for (int count : {1, 2, 3}) {
+        const std::optional<cpu_set_t> some = first_cores(all, count);
+        if (!some) {
+            continue;
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof *some, &*some), 0);
+        EXPECT_EQ(usable_cores(), std::min(unrestricted, static_cast<unsigned>(count))) << count << " cores";
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+/// A cgroup of the cpu controller (version 1) made below this process's own, removed at the end,
+/// with the process moved into it and back; none where this process may not make one.
+class QuotaGroup {
+public:
+    static std::optional<QuotaGroup> below_own() {
+        std::ifstream cgroups("/proc/self/cgroup");
+        std::string line;
+        std::string own;
+        while (std::getline(cgroups, line)) {
+            std::istringstream fields(line);
+            std::string id;
+            std::string controllers;
+            std::string path;
+            std::getline(fields, id, ':');
+            std::getline(fields, controllers, ':');
+            std::getline(fields, path);
+            if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
+                own = path;
+            }
+        }
+        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+            const std::filesystem::path parent = std::string(mount) + (own == "/" ? "" : own);
+            std::error_code error;
+            if (!own.empty() && std::filesystem::exists(parent / "cpu.cfs_quota_us", error)) {
+                const std::filesystem::path group = parent / ("sosu-test-" + std::to_string(getpid()));
+                if (std::filesystem::create_directory(group, error)) {
+                    return QuotaGroup(parent, group);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    QuotaGroup(QuotaGroup&& other) noexcept : parent_(std::move(other.parent_)), groups_(std::move(other.groups_)) {}
+    QuotaGroup(const QuotaGroup&) = delete;
+    QuotaGroup& operator=(const QuotaGroup&) = delete;
+    ~QuotaGroup() {
+        if (groups_.empty()) {
+            return;
+        }
+        write(parent_ / "cgroup.procs", std::to_string(getpid()));
+        for (auto group = groups_.rbegin(); group != groups_.rend(); ++group) {
+            std::error_code error;
+            std::filesystem::remove(*group, error);
+        }
+    }
+
+    /// A cgroup below the deepest one made so far, which this process is moved into.
+    bool nest() {
+        const std::filesystem::path group = groups_.back() / "inner";
+        std::error_code error;
+        if (!std::filesystem::create_directory(group, error)) {
+            return false;
+        }
+        groups_.push_back(group);
+        return enter();
+    }
+
+    /// Sets the quota of the cgroup `depth` below the first one made (0 for that one itself).
+    bool set_quota(std::size_t depth, long microseconds, long period) {
+        return write(groups_[depth] / "cpu.cfs_period_us", std::to_string(period)) &&
+               write(groups_[depth] / "cpu.cfs_quota_us", std::to_string(microseconds));
+    }
+
+    bool enter() { return write(groups_.back() / "cgroup.procs", std::to_string(getpid())); }
+
+private:
+    QuotaGroup(std::filesystem::path parent, std::filesystem::path group)
+        : parent_(std::move(parent)), groups_{std::move(group)} {}
+
+    static bool write(const std::filesystem::path& file, const std::string& text) {
+        std::ofstream out(file);
+        out << text << std::flush;
+        return static_cast<bool>(out);
+    }
+
+    std::filesystem::path parent_;
+    std::vector<std::filesystem::path> groups_;
+};
+
+TEST(Cores, NoMoreThanTheCgroupsQuotaAllowsRoundedUpWhereverAboveItIsSet) {
+    const unsigned unrestricted = usable_cores();
+    std::optional<QuotaGroup> group = QuotaGroup::below_own();
+    if (!group || !group->enter()) {
+        GTEST_SKIP() << "no cgroup of the cpu controller can be made here";
+    }
+    struct Case {
+        long quota, period;
+        unsigned cores;
+    };
+    for (const Case c : {Case{50000, 100000, 1}, Case{150000, 100000, 2}, Case{200000, 100000, 2}, Case{-1, 100000, unrestricted}}) {
+        SCOPED_TRACE(std::to_string(c.quota) + " of " + std::to_string(c.period));
+        ASSERT_TRUE(group->set_quota(0, c.quota, c.period));
+        EXPECT_EQ(usable_cores(), std::min(unrestricted, c.cores));
+    }
+    // The tighter of a cgroup's quota and its parent's binds: the child of one with a quota has
+    // none of its own, or a tighter one.
+    ASSERT_TRUE(group->set_quota(0, 250000, 100000));
+    ASSERT_TRUE(group->nest());
+    ASSERT_TRUE(group->set_quota(1, -1, 100000));
+    EXPECT_EQ(usable_cores(), std::min(unrestricted, 3U)) << "the parent's quota";
+    ASSERT_TRUE(group->set_quota(1, 100000, 100000));
+    EXPECT_EQ(usable_cores(), 1U) << "the child's quota";
+}
+
+}  // namespace
+}  // namespace sosu::platform

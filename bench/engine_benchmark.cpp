@@ -43,9 +43,9 @@ BENCHMARK(count)
 // What the count costs where its sieve's bits are kept for the listing: a count of the bits,
 // the sieve itself being the listing's.
 void count_kept_bits(benchmark::State& state) {
-    const KeptSieve kept = count_and_keep(static_cast<int>(state.range(0)), INT_MAX, 1).kept;
+    const RangeBits bits = count_and_keep(static_cast<int>(state.range(0)), INT_MAX, 1).bits;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(count_bits(kept.bits));
+        benchmark::DoNotOptimize(count_bits(bits.kept));
     }
 }
 BENCHMARK(count_kept_bits)->Arg(INT_MAX - 999)->Arg(INT_MAX - 999999)->Arg(INT_MAX - 9999999)->Unit(benchmark::kMillisecond);
@@ -83,7 +83,7 @@ BENCHMARK(sieve)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::k
 // One of two workers' share of the sieve: every other block, its primes skipping the blocks
 // between, which the other worker sieves.
 void sieve_every_other_block(benchmark::State& state) {
-    const SieveRange range = plan_sieve(7, state.range(0));
+    const SieveRange range = plan_sieve(7, state.range(0), 2);
     std::vector<std::uint8_t> block_bits(block_bytes);
     for (auto _ : state) {
         BlockSieve blocks;

@@ -7,14 +7,27 @@
 #include "dialogue/result_file.hpp"
 #include "dialogue/texts.hpp"
 #include "engine/listing_scheduler.hpp"
+#include "engine/prime_count.hpp"
 #include "platform/clock.hpp"
+#include "platform/cores.hpp"
 #include "platform/durable_write.hpp"
 
 namespace sosu::dialogue {
 
+namespace {
+
+/// The workers of a range's count and listing: as many as the cores the program may use, which
+/// the system is asked for only where the range has blocks to share; a short range runs on this
+/// thread alone.
+unsigned workers_for(int x, int y) {
+    return engine::block_count(x, y) > 1 ? platform::usable_cores() : 1;
+}
+
+}  // namespace
+
 void write_listing(platform::TextOutput& out, const Listing& listing) {
     out.write_text(listing.count_line);
-    engine::write_prime_lines(listing.x, listing.y, listing.kept, [&](std::string_view lines) {
+    engine::write_prime_lines(listing.bits, [&](std::string_view lines) {
         out.write_raw(lines);
         return !out.failed();
     });
@@ -32,8 +45,8 @@ bool run_calculation(Console& console) {
     }
     // The count line heads the listing, so the count comes first, without the primes.
     // A narrow range's sieve bits come with its count, so its listings need not sieve again.
-    engine::RangeCount counted = engine::count_and_keep(*x, *y);
-    const Listing listing{texts::fill(texts::count_line, counted.count), *x, *y, std::move(counted.kept)};
+    engine::RangeCount counted = engine::count_and_keep(*x, *y, workers_for(*x, *y));
+    const Listing listing{texts::fill(texts::count_line, counted.count), std::move(counted.bits)};
     write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
         console, [&](platform::TextOutput& file) { write_listing(file, listing); }, platform::current_time,

@@ -5,18 +5,16 @@
 #include <string>
 
 #include "dialogue/console.hpp"
-#include "engine/prime_count.hpp"
+#include "engine/range_bits.hpp"
 #include "platform/text_output.hpp"
 
 namespace sosu::dialogue {
 
-/// What a listing shows: its count line, made from the text table, and the range whose primes
-/// follow it; with the range's sieve bits where the count kept them.
+/// What a listing shows: its count line, made from the text table, and the blocks of the range
+/// whose primes follow it, with their bits where the count kept them.
 struct Listing {
     std::string count_line;
-    int x;
-    int y;
-    engine::KeptSieve kept;
+    engine::RangeBits bits;
 };
 
 /// Writes the count line and then one line per prime of the range, formatted block by block

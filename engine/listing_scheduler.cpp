@@ -3,40 +3,51 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <vector>
 
 #include "engine/line_formatter.hpp"
-#include "engine/segment_sieve.hpp"
-#include "engine/wheel.hpp"
+#include "engine/worker_threads.hpp"
 
 namespace sosu::engine {
 namespace {
 
-// A block is sieved by one worker, but formatted in pieces by whichever worker is free, and the
-// pieces' lines are handed on in order by whichever worker formatted the one due. A worker never
-// waits for its own turn: the faster core simply does more of the work, and the lines held at
-// once stay a few pieces' worth.
+// A block is sieved by one worker, but formatted in pieces by whichever workers are free, and
+// the pieces' lines are handed on in order by whichever worker finds the one due formatted and
+// nobody handing on. A worker never waits for its own turn: a faster core simply does more of
+// the work, and one that waits for the output to take its lines holds back nobody else, who
+// format and sieve on ahead into the slots that are free.
 constexpr std::size_t pieces_per_block = 8;
 constexpr std::size_t piece_bytes = block_bytes / pieces_per_block;
 static_assert(piece_bytes % 8 == 0, "pieces of whole words");
 /// Sieve bytes formatted at a time: 64 words, whose lines take at most 49 KB.
 constexpr std::size_t run_bytes = 512;
 static_assert(piece_bytes % run_bytes == 0, "pieces of whole runs");
-/// Blocks whose bits are held at once: the one being formatted and the ones sieved ahead.
-constexpr std::size_t bit_slots = 4;
-/// Pieces whose lines are held at once, formatted or being formatted, until handed on: enough
-/// that a worker finds a piece to format while the other hands lines on, and each one more only
-/// holds more memory. bench/run's times and peak memory measure the choice.
-constexpr std::size_t line_slots = 4;
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+/// Blocks whose bits are held at once: one for each worker to sieve, and the ones whose pieces
+/// are being formatted.
+std::size_t bit_slot_count(unsigned workers) {
+    return std::size_t{workers} + 2;
+}
+
+/// Pieces whose lines are held at once, formatted or being formatted, until handed on: one
+/// being formatted by each worker and as many again formatted ahead, so that the output finds
+/// the next piece ready while the workers format the ones after it. bench/run's times and peak
+/// memory measure the choice.
+std::size_t line_slot_count(unsigned workers) {
+    return 2 * std::size_t{workers} + 2;
+}
 
 struct BitSlot {
     std::size_t block = none;
     bool sieved = false;
     std::size_t pieces_left = 0;  ///< pieces of the block not yet formatted
+    std::span<std::uint8_t> room;
     std::span<const std::uint8_t> bits;
 };
 
@@ -47,82 +58,121 @@ struct LineSlot {
     bool formatted = false;
 };
 
-/// Where the blocks' bits come from, and what the workers share.
+/// What the workers share. Every member below the mutex is read and written with it held.
 struct Schedule {
-    const KeptSieve* kept = nullptr;  ///< the count's bits, or nullptr to sieve anew
-    SieveRange range;                 ///< planned only to sieve anew
-    std::size_t blocks = 0;
-    std::size_t pieces = 0;
-    std::uint32_t largest = 0;
-    const LineOutput* output = nullptr;
+    Schedule(const RangeBits& range_bits, const LineOutput& line_output)
+        : bits(range_bits),
+          output(line_output),
+          workers(range_bits.sieve.lanes),
+          blocks(block_count(range_bits.sieve)),
+          pieces(blocks * pieces_per_block),
+          largest(static_cast<std::uint32_t>(range_bits.split.high)),
+          rooms(std::make_unique_for_overwrite<std::uint8_t[]>(bit_slot_count(workers) * block_bytes)),
+          bit_slots(bit_slot_count(workers)),
+          line_slots(line_slot_count(workers)),
+          lanes(workers),
+          lane_busy(workers, false) {
+        for (std::size_t i = 0; i < bit_slots.size(); ++i) {
+            bit_slots[i].room = {rooms.get() + i * block_bytes, block_bytes};
+        }
+    }
+
+    const RangeBits& bits;
+    const LineOutput& output;
+    const unsigned workers;
+    const std::size_t blocks;
+    const std::size_t pieces;
+    const std::uint32_t largest;
+    /// Room for the bits of each bit slot; never touched where the bits were kept.
+    const std::unique_ptr<std::uint8_t[]> rooms;
 
     std::mutex mutex;
     std::condition_variable changed;
+    std::vector<BitSlot> bit_slots;    ///< block b in slot b % bit_slots.size()
+    std::vector<LineSlot> line_slots;  ///< piece p in slot p % line_slots.size()
+    std::vector<BlockSieve> lanes;     ///< block b sieved in lane b % workers
+    std::vector<bool> lane_busy;
     std::size_t next_sieve = 0;
     std::size_t next_piece = 0;
     std::size_t next_write = 0;
     bool writing = false;
     bool stopped = false;
-    std::unique_ptr<std::uint8_t[]> sieved;  ///< room for bit_slots blocks, when sieving
-    std::array<BitSlot, bit_slots> bit_slot;
-    std::array<LineSlot, line_slots> line_slot;
-    std::array<BlockSieve, 2> sieves;
 };
 
-std::uint64_t block_first_byte(const Schedule& schedule, std::size_t block) {
-    return schedule.kept != nullptr ? kept_block_first_byte(*schedule.kept, block)
-                                    : block_first_byte(schedule.range, block);
+BitSlot& bit_slot(Schedule& schedule, std::size_t block) {
+    return schedule.bit_slots[block % schedule.bit_slots.size()];
+}
+
+const BitSlot& bit_slot(const Schedule& schedule, std::size_t block) {
+    return schedule.bit_slots[block % schedule.bit_slots.size()];
+}
+
+LineSlot& line_slot(Schedule& schedule, std::size_t piece) {
+    return schedule.line_slots[piece % schedule.line_slots.size()];
+}
+
+const LineSlot& line_slot(const Schedule& schedule, std::size_t piece) {
+    return schedule.line_slots[piece % schedule.line_slots.size()];
 }
 
 bool bits_ready(const Schedule& schedule, std::size_t block) {
-    if (schedule.kept != nullptr) {
-        return true;
-    }
-    const BitSlot& slot = schedule.bit_slot[block % bit_slots];
+    const BitSlot& slot = bit_slot(schedule, block);
     return slot.block == block && slot.sieved;
 }
 
-std::span<const std::uint8_t> block_bits(const Schedule& schedule, std::size_t block) {
-    return schedule.kept != nullptr ? kept_block(*schedule.kept, block) : schedule.bit_slot[block % bit_slots].bits;
-}
-
+/// Whether the slot of `block` is done with the block before it there.
 bool bit_slot_free(const Schedule& schedule, std::size_t block) {
-    const BitSlot& slot = schedule.bit_slot[block % bit_slots];
+    const BitSlot& slot = bit_slot(schedule, block);
     return slot.block == none || (slot.sieved && slot.pieces_left == 0);
 }
 
 enum class Step { hand_on, format, sieve, wait, end };
 
 /// What a free worker does next: hand on the lines due, else format the next piece, else sieve
-/// the next block, else wait for one of those to become possible. Called with the mutex held.
+/// the next block, else wait for one of those to become possible.
 Step next_step(const Schedule& schedule) {
     if (schedule.stopped || schedule.next_write == schedule.pieces) {
         return Step::end;
     }
-    if (!schedule.writing && schedule.line_slot[schedule.next_write % line_slots].formatted) {
+    if (!schedule.writing && line_slot(schedule, schedule.next_write).formatted) {
         return Step::hand_on;
     }
     const std::size_t piece = schedule.next_piece;
-    if (piece < schedule.pieces && piece < schedule.next_write + line_slots &&
+    if (piece < schedule.pieces && piece < schedule.next_write + schedule.line_slots.size() &&
         bits_ready(schedule, piece / pieces_per_block)) {
         return Step::format;
     }
-    if (schedule.kept == nullptr && schedule.next_sieve < schedule.blocks && bit_slot_free(schedule, schedule.next_sieve)) {
+    const std::size_t block = schedule.next_sieve;
+    if (block < schedule.blocks && bit_slot_free(schedule, block) && !schedule.lane_busy[block % schedule.workers]) {
         return Step::sieve;
     }
     return Step::wait;
 }
 
-void sieve(Schedule& schedule, std::unique_lock<std::mutex>& lock, unsigned worker) {
+/// Called once a worker has taken a step: where another step can be taken too, one waiting
+/// worker is woken for it, who wakes the next in turn. Each change wakes only as many workers
+/// as it has work for.
+void wake_another(Schedule& schedule) {
+    if (next_step(schedule) != Step::wait) {
+        schedule.changed.notify_one();
+    }
+}
+
+void sieve(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     const std::size_t block = schedule.next_sieve++;
-    BitSlot& slot = schedule.bit_slot[block % bit_slots];
-    slot = {block, false, pieces_per_block, {}};
+    BitSlot& slot = bit_slot(schedule, block);
+    slot.block = block;
+    slot.sieved = false;
+    slot.pieces_left = pieces_per_block;
+    const std::size_t lane = block % schedule.workers;
+    schedule.lane_busy[lane] = true;
+    wake_another(schedule);
     lock.unlock();
-    const std::span<std::uint8_t> room(schedule.sieved.get() + (block % bit_slots) * block_bytes, block_bytes);
-    const std::span<const std::uint8_t> bits = sieve_block(schedule.range, block, schedule.sieves[worker], room);
+    const std::span<const std::uint8_t> bits = block_bits(schedule.bits, block, schedule.lanes[lane], slot.room);
     lock.lock();
     slot.bits = bits;
     slot.sieved = true;
+    schedule.lane_busy[lane] = false;
 }
 
 /// Gives `slot` room for `room` bytes, keeping its first `used` bytes.
@@ -136,12 +186,14 @@ void grow(LineSlot& slot, std::size_t used, std::size_t room) {
 void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     const std::size_t piece = schedule.next_piece++;
     const std::size_t block = piece / pieces_per_block;
-    const std::span<const std::uint8_t> bits = block_bits(schedule, block);
-    LineSlot& slot = schedule.line_slot[piece % line_slots];
+    BitSlot& bits_slot = bit_slot(schedule, block);
+    const std::span<const std::uint8_t> bits = bits_slot.bits;
+    LineSlot& slot = line_slot(schedule, piece);
+    wake_another(schedule);
     lock.unlock();
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
-    const std::uint64_t first_byte = block_first_byte(schedule, block) + at;
+    const std::uint64_t first_byte = block_first_byte(schedule.bits.sieve, block) + at;
     // Run by run, each with room for as many lines as it has bits: the piece's bits need not be
     // counted first, and the room grows to what the densest piece so far took.
     const std::size_t run_room = lines_room(run_bytes * 8, schedule.largest);
@@ -160,9 +212,7 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     slot.length = length;
     lock.lock();
     slot.formatted = true;
-    if (schedule.kept == nullptr) {
-        --schedule.bit_slot[block % bit_slots].pieces_left;
-    }
+    --bits_slot.pieces_left;
 }
 
 /// Hands on the formatted pieces due, as many as follow one another.
@@ -170,36 +220,38 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.writing = true;
     const std::size_t first = schedule.next_write;
     std::size_t end = first;
-    while (end < schedule.pieces && end < first + line_slots && schedule.line_slot[end % line_slots].formatted) {
+    while (end < schedule.pieces && end < first + schedule.line_slots.size() && line_slot(schedule, end).formatted) {
         ++end;
     }
+    wake_another(schedule);
     lock.unlock();
     bool go_on = true;
     for (std::size_t piece = first; piece < end && go_on; ++piece) {
-        const LineSlot& slot = schedule.line_slot[piece % line_slots];
+        const LineSlot& slot = line_slot(schedule, piece);
         if (slot.length > 0) {
-            go_on = (*schedule.output)(std::string_view(slot.lines.get(), slot.length));
+            go_on = schedule.output(std::string_view(slot.lines.get(), slot.length));
         }
     }
     lock.lock();
     for (std::size_t piece = first; piece < end; ++piece) {
-        schedule.line_slot[piece % line_slots].formatted = false;
+        line_slot(schedule, piece).formatted = false;
     }
     schedule.next_write = end;
     schedule.writing = false;
     schedule.stopped = schedule.stopped || !go_on;  // nobody reads the rest
 }
 
-void work(Schedule& schedule, unsigned worker) {
+void work(Schedule& schedule) {
     std::unique_lock lock(schedule.mutex);
     try {
         for (;;) {
             switch (next_step(schedule)) {
                 case Step::end:
+                    schedule.changed.notify_all();
                     return;
                 case Step::wait:
                     schedule.changed.wait(lock);
-                    continue;
+                    break;
                 case Step::hand_on:
                     hand_on(schedule, lock);
                     break;
@@ -207,10 +259,9 @@ void work(Schedule& schedule, unsigned worker) {
                     format(schedule, lock);
                     break;
                 case Step::sieve:
-                    sieve(schedule, lock, worker);
+                    sieve(schedule, lock);
                     break;
             }
-            schedule.changed.notify_all();
         }
     } catch (...) {
         if (!lock.owns_lock()) {
@@ -236,24 +287,12 @@ bool write_unwheeled_primes(const WheelSplit& range, const LineOutput& output) {
 
 }  // namespace
 
-void write_prime_lines(int x, int y, const KeptSieve& kept, const LineOutput& output, unsigned workers) {
-    const WheelSplit range = split_at_wheel(x, y);
-    if (holds_no_candidate(range) || !write_unwheeled_primes(range, output) || !has_wheel_part(range)) {
+void write_prime_lines(const RangeBits& bits, const LineOutput& output) {
+    if (holds_no_candidate(bits.split) || !write_unwheeled_primes(bits.split, output) || !has_wheel_part(bits.split)) {
         return;
     }
-    Schedule schedule;
-    if (holds(kept, range.wheel_low, range.high)) {
-        schedule.kept = &kept;
-        schedule.blocks = kept_blocks(kept);
-    } else {
-        schedule.range = plan_sieve(range.wheel_low, range.high);
-        schedule.blocks = block_count(schedule.range);
-        schedule.sieved = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(schedule.blocks, bit_slots) * block_bytes);
-    }
-    schedule.pieces = schedule.blocks * pieces_per_block;
-    schedule.largest = static_cast<std::uint32_t>(range.high);
-    schedule.output = &output;
-    run_side_by_side([&] { work(schedule, 0); }, [&] { work(schedule, 1); }, schedule.blocks > 1 ? workers : 1);
+    Schedule schedule(bits, output);
+    run_workers(schedule.workers, [&](unsigned) { work(schedule); });
 }
 
 }  // namespace sosu::engine

@@ -1,59 +1,13 @@
 #include "engine/prime_count.hpp"
 
-#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "engine/integer_square_root.hpp"
-#include "engine/segment_sieve.hpp"
-#include "engine/two_workers.hpp"
+#include "engine/worker_threads.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {
-namespace {
-
-/// Bytes of the kept bits: each block whole, the last one up to a whole word.
-std::size_t kept_bytes(std::int64_t low, std::int64_t high) {
-    const std::uint64_t bytes = static_cast<std::uint64_t>(high) / wheel::span - static_cast<std::uint64_t>(low) / wheel::span + 1;
-    return static_cast<std::size_t>((bytes + 7) / 8 * 8);
-}
-
-/// Whether the bits of [low, high] (7 <= low <= high) fit in kept_bytes_limit. O(1).
-bool fits_kept(std::int64_t low, std::int64_t high) {
-    return kept_bytes(low, high) <= kept_bytes_limit;
-}
-
-/// Sieves [low, high] (7 <= low <= high, fits_kept), its blocks shared by the `workers`, and
-/// keeps its bits. O(n log log n) for n numbers.
-KeptSieve keep_sieve(std::int64_t low, std::int64_t high, unsigned workers) {
-    const SieveRange range = plan_sieve(low, high);
-    KeptSieve kept{low, high, range.first_byte, std::vector<std::uint8_t>(kept_bytes(low, high))};
-    std::array<BlockSieve, 2> sieves;
-    // Each block is sieved straight into its own place, in whatever order the workers take them.
-    share_blocks(workers, block_count(range), [&](std::size_t block, unsigned w) {
-        sieve_block(range, block, sieves[w], std::span<std::uint8_t>(kept.bits).subspan(block * block_bytes));
-    });
-    return kept;
-}
-
-}  // namespace
-
-bool holds(const KeptSieve& kept, std::int64_t low, std::int64_t high) {
-    return !kept.bits.empty() && kept.low == low && kept.high == high;
-}
-
-std::size_t kept_blocks(const KeptSieve& kept) {
-    return (kept.bits.size() + block_bytes - 1) / block_bytes;
-}
-
-std::span<const std::uint8_t> kept_block(const KeptSieve& kept, std::size_t block) {
-    const std::size_t at = block * block_bytes;
-    return std::span<const std::uint8_t>(kept.bits).subspan(at, std::min(block_bytes, kept.bits.size() - at));
-}
-
-std::uint64_t kept_block_first_byte(const KeptSieve& kept, std::size_t block) {
-    return kept.first_byte + block * block_bytes;
-}
 
 std::uint32_t prime_pi(std::uint32_t n) {
     if (n < 3) {
@@ -145,16 +99,17 @@ std::uint32_t prime_pi(std::uint32_t n) {
 }
 
 RangeCount count_and_keep(int x, int y, unsigned workers) {
-    const WheelSplit range = split_at_wheel(x, y);
-    if (holds_no_candidate(range)) {
-        return {};
-    }
-    if (has_wheel_part(range) && fits_kept(range.wheel_low, range.high)) {
-        RangeCount counted{count_unwheeled(range), keep_sieve(range.wheel_low, range.high, workers)};
-        counted.count += static_cast<std::int64_t>(count_bits(counted.kept.bits));
+    RangeCount counted{0, plan_bits(x, y, workers)};
+    if (holds_no_candidate(counted.bits.split)) {
         return counted;
     }
-    return {count_primes(x, y, workers), {}};
+    if (has_wheel_part(counted.bits.split) && fits_kept(counted.bits)) {
+        sieve_and_keep(counted.bits);
+        counted.count = count_unwheeled(counted.bits.split) + static_cast<std::int64_t>(count_bits(counted.bits.kept));
+    } else {
+        counted.count = count_primes(x, y, workers);
+    }
+    return counted;
 }
 
 std::int64_t count_primes(int x, int y, unsigned workers) {
@@ -162,13 +117,16 @@ std::int64_t count_primes(int x, int y, unsigned workers) {
     if (holds_no_candidate(range)) {
         return 0;
     }
-    const auto below = static_cast<std::uint32_t>(range.low - 1);
-    std::uint32_t up_to = 0;
-    std::uint32_t below_count = 0;
-    // pi(1) needs no thread of its own.
-    run_side_by_side([&] { up_to = prime_pi(static_cast<std::uint32_t>(range.high)); },
-                     [&] { below_count = prime_pi(below); }, below >= 2 ? workers : 1);
-    return std::int64_t{up_to} - below_count;
+    // pi(y) - pi(x - 1), the two side by side; pi(1) needs no thread of its own.
+    const std::array<std::uint32_t, 2> ends{static_cast<std::uint32_t>(range.high), static_cast<std::uint32_t>(range.low - 1)};
+    const unsigned sides = ends[1] >= 2 && workers >= 2 ? 2 : 1;
+    std::array<std::uint32_t, 2> counts{};
+    run_workers(sides, [&](unsigned worker) {
+        for (unsigned end = worker; end < ends.size(); end += sides) {
+            counts[end] = prime_pi(ends[end]);
+        }
+    });
+    return std::int64_t{counts[0]} - counts[1];
 }
 
 }  // namespace sosu::engine

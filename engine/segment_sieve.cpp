@@ -18,9 +18,13 @@ constexpr std::uint32_t small_prime_limit = 8192;
 
 }  // namespace
 
-SieveRange plan_sieve(std::int64_t low, std::int64_t high) {
-    SieveRange range{low, high, static_cast<std::uint64_t>(low) / wheel::span, 0, {}, 0, {}};
-    range.bytes = static_cast<std::size_t>(static_cast<std::uint64_t>(high) / wheel::span - range.first_byte + 1);
+SieveRange plan_sieve(std::int64_t low, std::int64_t high, unsigned lanes) {
+    SieveRange range;
+    range.low = low;
+    range.high = high;
+    range.first_byte = static_cast<std::uint64_t>(low) / wheel::span;
+    range.bytes = sieve_bytes(low, high);
+    range.lanes = lanes;
     range.primes = primes_to_strike_with(high);
     // The small primes first, then the large ones; in each part grouped by their class modulo
     // 30, so that the primes take the same branch of strike() one after another, which the
@@ -30,11 +34,17 @@ SieveRange plan_sieve(std::int64_t low, std::int64_t high) {
                      [&](std::uint32_t a, std::uint32_t b) { return order(a) < order(b); });
     range.small_primes = static_cast<std::size_t>(
         std::count_if(range.primes.begin(), range.primes.end(), [](std::uint32_t p) { return p < small_prime_limit; }));
+    const std::uint64_t skipped = std::uint64_t{lanes - 1} * block_bytes;
     range.skips.reserve(range.primes.size());
     for (std::uint32_t prime : range.primes) {
-        range.skips.push_back(static_cast<std::uint32_t>(block_bytes % prime));
+        range.skips.push_back(static_cast<std::uint32_t>(skipped % prime));
     }
     return range;
+}
+
+std::size_t sieve_bytes(std::int64_t low, std::int64_t high) {
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(high) / wheel::span -
+                                    static_cast<std::uint64_t>(low) / wheel::span + 1);
 }
 
 std::size_t block_count(const SieveRange& range) {
@@ -49,17 +59,17 @@ std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t b
                                           std::span<std::uint8_t> block_bits) {
     const std::uint64_t first_byte = block_first_byte(range, block);
     const std::size_t bytes = std::min(block_bytes, range.bytes - block * block_bytes);
-    if (!sieve.started || block < sieve.next_block) {
+    if (sieve.started && block == sieve.next_block + (range.lanes - 1)) {
+        if (range.lanes > 1) {
+            skip_segment(sieve.striking, range.skips, static_cast<std::int32_t>((range.lanes - 1) * block_bytes));
+        }
+    } else {
         sieve.striking.clear();
         for (std::uint32_t prime : range.primes) {
             sieve.striking.push_back({prime, 0, 0});
         }
         start_striking(sieve.striking, first_byte);
         sieve.started = true;
-    } else {
-        for (; sieve.next_block < block; ++sieve.next_block) {
-            skip_segment(sieve.striking, range.skips, static_cast<std::int32_t>(block_bytes));
-        }
     }
     sieve.next_block = block + 1;
 

@@ -65,15 +65,12 @@ private:
     std::string lines_;
 };
 
-std::string lines_of(int x, int y, const KeptSieve& kept, unsigned workers) {
+std::string lines_of(const RangeBits& bits) {
     std::string lines;
-    write_prime_lines(
-        x, y, kept,
-        [&](std::string_view piece) {
-            lines += piece;
-            return true;
-        },
-        workers);
+    write_prime_lines(bits, [&](std::string_view piece) {
+        lines += piece;
+        return true;
+    });
     return lines;
 }
 
@@ -91,10 +88,10 @@ std::vector<std::string> wrong_ranges(const Model& model, const std::set<std::pa
         if (counted.count != model.count(x, y)) {
             wrong.push_back(range + "counted " + std::to_string(counted.count) + ", not " + std::to_string(model.count(x, y)));
         }
-        if (lines_of(x, y, counted.kept, workers) != expected) {
-            wrong.push_back(range + (counted.kept.bits.empty() ? "the lines" : "the lines from the count's bits"));
+        if (lines_of(counted.bits) != expected) {
+            wrong.push_back(range + (counted.bits.kept.empty() ? "the lines" : "the lines from the count's bits"));
         }
-        if (also_sieved && !counted.kept.bits.empty() && lines_of(x, y, {}, workers) != expected) {
+        if (also_sieved && !counted.bits.kept.empty() && lines_of(plan_bits(x, y, workers)) != expected) {
             wrong.push_back(range + "the lines sieved anew");
         }
     }
@@ -224,22 +221,6 @@ TEST(ListingEdges, EveryRangeNearZero) {
     }
     const Model model(INT_MIN, far + 400);
     const std::vector<std::string> wrong = wrong_ranges(model, ranges, 2, false);
-    EXPECT_TRUE(wrong.empty()) << first_of(wrong);
-}
-
-// Sieve bits kept for a range one prime wider or narrower than the one listed are never taken
-// for it.
-TEST(ListingEdges, BitsKeptForANeighbouringRangeAreLeftAside) {
-    const Model model(1, 3000);
-    std::vector<std::string> wrong;
-    for (auto [x, y] : {std::pair{151, 2003}, std::pair{997, 2003}, std::pair{7, 29}, std::pair{11, 11}}) {
-        for (auto [kept_x, kept_y] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}}) {
-            if (lines_of(x, y, count_and_keep(kept_x, kept_y, 1).kept, 1) != model.lines(x, y)) {
-                wrong.push_back(std::to_string(x) + " to " + std::to_string(y) + " with the bits of " +
-                                std::to_string(kept_x) + " to " + std::to_string(kept_y));
-            }
-        }
-    }
     EXPECT_TRUE(wrong.empty()) << first_of(wrong);
 }
 

@@ -1,119 +1,243 @@
-// A range's lines come out whole and in order, with one worker or two, sieved anew or from the
-// bits its count kept, however slowly the output takes them; a refusal or an exception stops
-// them where it arose.
+// A range's lines come out whole and in order with 1, 2, 3, 5 and 16 workers, sieved anew or
+// from the bits its count kept, however slowly the output takes them; a refusal, an exception out
+// of the output, or one in a worker while another is in the output stops them all, where it
+// arose, without a worker left waiting.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "engine/prime_count.hpp"
 #include "engine/listing_scheduler.hpp"
+#include "engine/prime_count.hpp"
+#include "engine/wheel.hpp"
+#include "tests/support/allocation_failure.hpp"
+#include "tests/support/deadline.hpp"
 #include "tests/support/reference.hpp"
 
 namespace sosu::engine {
 namespace {
 
-struct Range {
-    int x, y;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::seconds deadline = 60s;
+
+/// The primes of a window by the plain sieve, and their lines, so that the lines of any range
+/// in the window are a slice of them.
+class Model {
+public:
+    Model(int low, int high) {
+        for (int prime : sosu::testing::reference_sieve(low, high)) {
+            primes_.push_back(prime);
+            starts_.push_back(lines_.size());
+            lines_ += std::to_string(prime) + "\r\n";
+        }
+        starts_.push_back(lines_.size());
+    }
+
+    std::string_view lines(int x, int y) const {
+        const auto first = std::lower_bound(primes_.begin(), primes_.end(), x);
+        const auto last = std::upper_bound(first, primes_.end(), y);
+        const std::size_t from = starts_[static_cast<std::size_t>(first - primes_.begin())];
+        return std::string_view(lines_).substr(from, starts_[static_cast<std::size_t>(last - primes_.begin())] - from);
+    }
+
+private:
+    std::vector<int> primes_;
+    std::vector<std::size_t> starts_;
+    std::string lines_;
 };
 
-std::string reference_lines(Range range) {
-    std::string lines;
-    for (int prime : sosu::testing::reference_sieve(range.x, range.y)) {
-        lines += std::to_string(prime) + "\r\n";
-    }
-    return lines;
-}
-
-std::string lines_of(Range range, const KeptSieve& kept, unsigned workers) {
-    std::string lines;
-    write_prime_lines(
-        range.x, range.y, kept,
-        [&](std::string_view piece) {
-            lines += piece;
+/// Whether the lines of `bits` are `expected`, given in pieces that each end a line.
+bool lists(const RangeBits& bits, std::string_view expected) {
+    std::size_t at = 0;
+    bool same = true;
+    sosu::testing::within(deadline, "a listing", [&] {
+        write_prime_lines(bits, [&](std::string_view piece) {
+            same = same && piece.ends_with("\r\n") && expected.substr(at, piece.size()) == piece;
+            at += piece.size();
             return true;
-        },
-        workers);
-    return lines;
+        });
+    });
+    return same && at == expected.size();
 }
 
-class ListingScheduler : public ::testing::TestWithParam<unsigned> {};
+constexpr std::int64_t block_numbers = std::int64_t{wheel::span} * block_bytes;
 
-TEST_P(ListingScheduler, EveryPrimeInOrderSievedOrFromTheKeptBits) {
-    const unsigned workers = GetParam();
-    // Ranges of one block and of many more blocks than are held at once, at both ends of int.
-    for (Range range : {Range{INT_MIN, 1}, Range{-10, 2}, Range{1, 30}, Range{5, 7}, Range{7, 7}, Range{1, 40000000},
-                        Range{INT_MAX - 20000000, INT_MAX}, Range{INT_MAX, INT_MAX}}) {
-        SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y));
-        const std::string expected = reference_lines(range);
-        EXPECT_TRUE(lines_of(range, {}, workers) == expected);
-        const KeptSieve kept = count_and_keep(range.x, range.y, workers).kept;
-        if (!kept.bits.empty()) {
-            EXPECT_TRUE(lines_of(range, kept, workers) == expected) << "from the kept bits";
+/// The window of the ranges below: 18 blocks from its start, more than 16 workers have lanes
+/// for, ending high in the int range.
+constexpr int window_low = 2000000000 - static_cast<int>(18 * block_numbers);
+constexpr int window_high = 2000000000;
+
+const Model& window() {
+    static const Model model(window_low, window_high);
+    return model;
+}
+
+/// Ranges from the window's start (just before a sieve byte, and within one) whose ends lie
+/// on and beside the edges of a word, a piece of lines (an eighth of a block) and a block: in the
+/// first block, and at the end of the blocks where the lanes of 2, 3, 5 and 16 workers come round
+/// again.
+std::set<std::pair<int, int>> edge_ranges() {
+    const std::int64_t start = (std::int64_t{window_low} + wheel::span - 1) / wheel::span * wheel::span;
+    std::vector<std::int64_t> ends;
+    for (std::int64_t bytes : {std::int64_t{8}, std::int64_t{block_bytes / 8}, std::int64_t{block_bytes / 8 * 3}}) {
+        ends.push_back(start + bytes * wheel::span);
+    }
+    for (std::int64_t blocks : {1, 2, 3, 4, 5, 6, 16, 17}) {
+        for (std::int64_t past : {std::int64_t{0}, std::int64_t{8}}) {
+            ends.push_back(start + blocks * block_numbers + past * wheel::span);
         }
     }
+    std::set<std::pair<int, int>> ranges;
+    for (std::int64_t x : {start - 1, start + 7}) {
+        for (std::int64_t end : ends) {
+            for (std::int64_t y : {end - 1, end}) {
+                ranges.insert({static_cast<int>(x), static_cast<int>(std::min<std::int64_t>(y, window_high))});
+            }
+        }
+    }
+    return ranges;
+}
+
+/// The workers the scheduler is tried with: one, which starts no thread, and from two, which
+/// take turns, to more than a block has pieces.
+constexpr std::array<unsigned, 5> worker_counts{1, 2, 3, 5, 16};
+
+/// What is wrong with the lines of the edge ranges, and of the ends of int, with `workers`.
+std::vector<std::string> wrong_edges(unsigned workers) {
+    std::vector<std::string> wrong;
+    const std::string on = " on " + std::to_string(workers);
+    for (const auto& [x, y] : edge_ranges()) {
+        const std::string_view expected = window().lines(x, y);
+        const std::string range = std::to_string(x) + " to " + std::to_string(y) + on;
+        if (!lists(plan_bits(x, y, workers), expected)) {
+            wrong.push_back(range + ", sieved anew");
+        }
+        const RangeBits counted = count_and_keep(x, y, workers).bits;
+        if (!counted.kept.empty() && !lists(counted, expected)) {
+            wrong.push_back(range + ", from the kept bits");
+        }
+    }
+    for (auto [x, y] : {std::pair{INT_MIN, 30}, std::pair{INT_MAX - 20000000, INT_MAX}, std::pair{INT_MAX, INT_MAX}}) {
+        std::string expected;
+        for (int prime : sosu::testing::reference_sieve(x, y)) {
+            expected += std::to_string(prime) + "\r\n";
+        }
+        if (!lists(plan_bits(x, y, workers), expected)) {
+            wrong.push_back(std::to_string(x) + " to " + std::to_string(y) + on);
+        }
+    }
+    return wrong;
+}
+
+// Every range against the plain model, sieved anew and, where its count kept them, from the
+// kept bits; and the ends of int, where the numbers and the lines end.
+TEST(ListingScheduler, EveryRangeOnTheEdgesOfWordsPiecesAndBlocks) {
+    std::vector<std::string> wrong;
+    for (unsigned workers : worker_counts) {
+        const std::vector<std::string> more = wrong_edges(workers);
+        wrong.insert(wrong.end(), more.begin(), more.end());
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
 }
 
 // An output slower than the workers fills every piece they may hold: they wait, and nothing
 // comes out of order.
-TEST_P(ListingScheduler, ASlowOutputGetsEveryLineInOrder) {
-    const Range range{1, 20000000};
+TEST(ListingScheduler, ASlowOutputGetsEveryLineInOrder) {
+    for (unsigned workers : worker_counts) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::string lines;
+        int calls = 0;
+        sosu::testing::within(deadline, "a listing to a slow output", [&] {
+            write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::string_view piece) {
+                if (++calls % 3 == 0) {
+                    std::this_thread::sleep_for(500us);
+                }
+                lines += piece;
+                return true;
+            });
+        });
+        EXPECT_TRUE(lines == window().lines(window_low, window_high));
+    }
+}
+
+/// Lists the window with `workers` into an output that refuses, or throws, at its call `last`;
+/// gives what it took. Nothing may be given to it after that call.
+std::string lines_until(unsigned workers, int last, bool throws) {
     std::string lines;
     int calls = 0;
-    write_prime_lines(
-        range.x, range.y, {},
-        [&](std::string_view piece) {
-            if (++calls % 3 == 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
-            }
+    sosu::testing::within(deadline, "a listing to an output that stops", [&] {
+        write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::string_view piece) {
+            EXPECT_LT(calls, last) << "a call after the last";
             lines += piece;
-            return true;
-        },
-        GetParam());
-    EXPECT_TRUE(lines == reference_lines(range));
+            if (++calls == last && throws) {
+                throw std::bad_alloc();
+            }
+            return calls < last;
+        });
+    });
+    EXPECT_EQ(calls, last);
+    return lines;
 }
 
 // The output refuses, or throws, at its first call and further on: nothing more is given to it,
 // what it took is the beginning of the listing in whole lines, and the exception reaches the caller.
-TEST_P(ListingScheduler, ARefusalOrAnExceptionStopsTheLinesWhereItArose) {
-    const Range range{1, 30000000};
-    const std::string expected = reference_lines(range);
-    for (bool throws : {false, true}) {
+TEST(ListingScheduler, ARefusalOrAnExceptionOfTheOutputStopsTheLinesWhereItArose) {
+    const std::string_view expected = window().lines(window_low, window_high);
+    for (unsigned workers : worker_counts) {
         for (int last : {1, 2, 9, 40}) {
-            SCOPED_TRACE((throws ? "throws at call " : "refuses at call ") + std::to_string(last));
-            std::string lines;
-            int calls = 0;
-            auto write = [&] {
-                write_prime_lines(
-                    range.x, range.y, {},
-                    [&](std::string_view piece) {
-                        EXPECT_LT(calls, last) << "a call after the last";
-                        lines += piece;
-                        if (++calls == last && throws) {
-                            throw std::bad_alloc();
-                        }
-                        return calls < last;
-                    },
-                    GetParam());
-            };
-            if (throws) {
-                EXPECT_THROW(write(), std::bad_alloc);
-            } else {
-                write();
-            }
-            EXPECT_EQ(calls, last);
-            EXPECT_EQ(expected.compare(0, lines.size(), lines), 0);
-            EXPECT_TRUE(lines.ends_with("\r\n"));
+            SCOPED_TRACE("the call " + std::to_string(last) + " with " + std::to_string(workers) + " workers");
+            const std::string refused = lines_until(workers, last, false);
+            EXPECT_EQ(expected.compare(0, refused.size(), refused), 0);
+            EXPECT_TRUE(refused.ends_with("\r\n"));
+            std::string thrown;
+            EXPECT_THROW(thrown = lines_until(workers, last, true), std::bad_alloc);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, ListingScheduler, ::testing::Values(1U, 2U));
+// While one worker is in the output, which takes its time, the others run out of memory as they
+// format ahead: the exception reaches the caller once the output returns, and no worker is left
+// waiting for the lines of the one that failed.
+TEST(ListingScheduler, AnExceptionInOneWorkerWhileAnotherIsInTheOutputStopsThemAll) {
+    const std::string_view expected = window().lines(window_low, window_high);
+    for (unsigned workers : worker_counts) {
+        if (workers < 2) {
+            continue;  // one worker is always the one in the output
+        }
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const RangeBits bits = plan_bits(window_low, window_high, workers);
+        sosu::testing::AllocationFailure failure;
+        std::string lines;
+        int calls = 0;
+        EXPECT_THROW(sosu::testing::within(deadline, "a listing whose worker fails", [&] {
+            write_prime_lines(bits, [&](std::string_view piece) {
+                lines += piece;
+                if (calls++ == 0) {
+                    failure.arm(std::this_thread::get_id());
+                    std::this_thread::sleep_for(200ms);
+                }
+                return true;
+            });
+        }), std::bad_alloc);
+        failure.disarm();
+        EXPECT_GT(failure.refused(), 0U);
+        EXPECT_EQ(expected.compare(0, lines.size(), lines), 0);
+        EXPECT_LT(lines.size(), expected.size());
+    }
+}
 
 }  // namespace
 }  // namespace sosu::engine

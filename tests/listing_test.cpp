@@ -37,8 +37,8 @@ TEST(Listing, CountLineThenEveryPrimeInOrder) {
         for (int prime : sosu::testing::reference_sieve(range.x, range.y)) {
             expected += std::to_string(prime) + "\r\n";
         }
-        EXPECT_TRUE(listing_of({"count line\n", range.x, range.y, {}}) == expected);
-        Listing counted{"count line\n", range.x, range.y, engine::count_and_keep(range.x, range.y, 2).kept};
+        EXPECT_TRUE(listing_of({"count line\n", engine::plan_bits(range.x, range.y, 2)}) == expected);
+        Listing counted{"count line\n", engine::count_and_keep(range.x, range.y, 2).bits};
         EXPECT_TRUE(listing_of(counted) == expected) << "from the count's bits";
     }
 }
@@ -57,20 +57,10 @@ TEST(Listing, TheSameAtTheEdgeOfTheKeptBits) {
             }
         }
         engine::RangeCount counted = engine::count_and_keep(x, INT_MAX, 2);
-        EXPECT_EQ(counted.kept.bits.empty(), x < edge);
+        EXPECT_EQ(counted.bits.kept.empty(), x < edge);
         EXPECT_EQ(counted.count, static_cast<std::int64_t>(std::count_if(primes.begin(), primes.end(), [&](int p) { return p >= x; })));
-        EXPECT_TRUE(listing_of({"count line\n", x, INT_MAX, std::move(counted.kept)}) == expected);
+        EXPECT_TRUE(listing_of({"count line\n", std::move(counted.bits)}) == expected);
     }
-}
-
-// Bits kept for another range are not taken for this one's: ranges one prime wider.
-TEST(Listing, BitsOfAnotherRangeAreLeftAside) {
-    std::string expected = "count line\r\n";
-    for (int prime : sosu::testing::reference_primes(1000, 2000)) {
-        expected += std::to_string(prime) + "\r\n";
-    }
-    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(1000, 2003, 1).kept}) == expected);
-    EXPECT_TRUE(listing_of({"count line\n", 1000, 2000, engine::count_and_keep(997, 2000, 1).kept}) == expected);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The sieve's bits agree with plain trial division and a plain sieve, whether its blocks are
-// sieved in order, by two workers taking turns, or out of order.
+// sieved in order, in lanes that take turns, or out of order.
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,14 @@ namespace {
 using sosu::testing::reference_primes;
 using sosu::testing::reference_sieve;
 
-/// The primes of [x, y] as the sieve finds them: block by block, worker 0 taking the blocks
-/// 0, stride, 2 stride ... and then worker 1 the blocks 1, 1 + stride ..., each with its own
+/// In which order the blocks are sieved: by lanes that take turns (each lane its blocks in
+/// order), or each lane its blocks from the last to the first.
+enum class Order { lanes, backwards };
+
+/// The primes of [x, y] as the sieve finds them: block by block, lane 0 taking the blocks
+/// 0, lanes, 2 lanes ... and then lane 1 the blocks 1, 1 + lanes ..., each with its own
 /// places of the primes, and 2, 3 and 5 from the caller's side.
-std::vector<int> sieved_primes(int x, int y, std::size_t stride) {
+std::vector<int> sieved_primes(int x, int y, unsigned lanes, Order order = Order::lanes) {
     const std::int64_t low = std::max(x, 2);
     std::vector<int> primes;
     for (int prime : {2, 3, 5}) {
@@ -37,12 +41,19 @@ std::vector<int> sieved_primes(int x, int y, std::size_t stride) {
     if (wheel_low > y) {
         return primes;
     }
-    const SieveRange range = plan_sieve(wheel_low, y);
+    const SieveRange range = plan_sieve(wheel_low, y, lanes);
     std::vector<std::vector<int>> blocks(block_count(range));
-    for (std::size_t worker = 0; worker < stride; ++worker) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
         BlockSieve sieve;
         std::vector<std::uint8_t> room(block_bytes);
-        for (std::size_t block = worker; block < blocks.size(); block += stride) {
+        std::vector<std::size_t> own;
+        for (std::size_t block = lane; block < blocks.size(); block += lanes) {
+            own.push_back(block);
+        }
+        if (order == Order::backwards) {
+            std::reverse(own.begin(), own.end());
+        }
+        for (std::size_t block : own) {
             std::fill(room.begin(), room.end(), std::uint8_t{0xA5});  // whatever the room held before
             const std::span<const std::uint8_t> bits = sieve_block(range, block, sieve, room);
             EXPECT_EQ(bits.size() % 8, 0U);
@@ -86,18 +97,21 @@ TEST(SegmentSieve, AgreesWithTrialDivisionOnWiderRangesAndAtTheEndsOfInt) {
     }
 }
 
-// Two workers skip every other block, and one that starts late or goes back sets its primes
-// afresh: each must strike exactly what a plain sieve strikes, at every block edge.
+// Lanes skip the blocks of the others, as many as there are other lanes at once, and a lane
+// that goes back sets its primes afresh: each must strike exactly what a plain sieve strikes,
+// at every block edge.
 TEST(SegmentSieve, AgreesWithAPlainSieveOnRangesOfManyBlocksWhateverTheOrder) {
     struct Range {
         int x, y;
     };
     for (Range range : {Range{-5, 40000000}, Range{1000000007, 1033000000}, Range{INT_MAX - 33000000, INT_MAX}}) {
         const std::vector<int> expected = reference_sieve(range.x, range.y);
-        for (std::size_t stride : {1U, 2U, 3U}) {
-            SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y) + ", every " +
-                         std::to_string(stride) + " blocks");
-            EXPECT_TRUE(sieved_primes(range.x, range.y, stride) == expected);
+        for (unsigned lanes : {1U, 2U, 3U, 7U}) {
+            for (Order order : {Order::lanes, Order::backwards}) {
+                SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y) + ", " + std::to_string(lanes) +
+                             " lanes" + (order == Order::backwards ? ", backwards" : ""));
+                EXPECT_TRUE(sieved_primes(range.x, range.y, lanes, order) == expected);
+            }
         }
     }
 }

@@ -37,8 +37,9 @@ inline std::vector<int> reference_primes(int x, int y) {
     return primes;
 }
 
-/// The primes from x to y by a plain sieve of Eratosthenes over the whole range, striking with
-/// the primes that trial division finds up to sqrt(y): for ranges too wide to divide through.
+/// The primes from x to y by a plain sieve of Eratosthenes over the whole range, its odd
+/// numbers alone, striking with the odd primes that trial division finds up to sqrt(y): for
+/// ranges too wide to divide through.
 inline std::vector<int> reference_sieve(int x, int y) {
     const std::int64_t low = std::max(x, 2);
     const std::int64_t high = y;
@@ -46,18 +47,28 @@ inline std::vector<int> reference_sieve(int x, int y) {
     if (low > high) {
         return primes;
     }
-    std::vector<bool> composite(static_cast<std::size_t>(high - low + 1));
-    for (std::int64_t d = 2; d * d <= high; ++d) {
+    if (low == 2) {
+        primes.push_back(2);
+    }
+    const std::int64_t first = low | 1;  // the first odd number from low on
+    if (first > high) {
+        return primes;
+    }
+    // composite[i] stands for first + 2 i.
+    std::vector<char> composite(static_cast<std::size_t>((high - first) / 2 + 1));
+    for (std::int64_t d = 3; d * d <= high; d += 2) {
         if (!is_prime_by_trial_division(static_cast<std::uint32_t>(d))) {
             continue;
         }
-        for (std::int64_t m = std::max(d * d, (low + d - 1) / d * d); m <= high; m += d) {
-            composite[static_cast<std::size_t>(m - low)] = true;
+        std::int64_t m = std::max(d * d, (first + d - 1) / d * d);
+        m += m % 2 == 0 ? d : 0;
+        for (; m <= high; m += 2 * d) {
+            composite[static_cast<std::size_t>((m - first) / 2)] = 1;
         }
     }
-    for (std::int64_t n = low; n <= high; ++n) {
-        if (!composite[static_cast<std::size_t>(n - low)]) {
-            primes.push_back(static_cast<int>(n));
+    for (std::size_t i = 0; i < composite.size(); ++i) {
+        if (composite[i] == 0) {
+            primes.push_back(static_cast<int>(first + 2 * static_cast<std::int64_t>(i)));
         }
     }
     return primes;

@@ -1,39 +1,34 @@
 #pragma once
-// The count of a range's primes by the engine's sieve alone, block by block: the check of
-// Lucy's method (engine/prime_count), with which it shares no code.
-// Run time: O(w log log y) for a width w / Memory: O(sqrt(y) / log y) and a block a worker.
+// The count of a range's primes by the engine's sieve alone: the check of Lucy's method
+// (engine/prime_count), with which it shares no arithmetic. The range is taken in slices narrow
+// enough for the count to keep their bits, which it then counts.
+// Run time: O(w log log y) for a width w / Memory: the bits of one slice.
 
-#include <array>
-#include <cstddef>
+#include <algorithm>
 #include <cstdint>
-#include <vector>
 
-#include "engine/segment_sieve.hpp"
-#include "engine/two_workers.hpp"
+#include "engine/prime_count.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::testing {
 
-/// The number of primes from x to y, both included, its blocks shared by the `workers`.
+/// The number of primes from x to y, both included, each slice's blocks shared by `workers`;
+/// -1 if a slice was counted otherwise than by its sieve.
 inline std::int64_t count_primes_by_sieve(int x, int y, unsigned workers) {
     using namespace sosu::engine;
-    const WheelSplit range = split_at_wheel(x, y);
-    if (holds_no_candidate(range)) {
-        return 0;
+    // A slice of this many numbers spans at most kept_bytes_limit - 7 sieve bytes, wherever it
+    // starts, and its bits kept, up to a whole word, kept_bytes_limit.
+    constexpr std::int64_t slice = std::int64_t{wheel::span} * (kept_bytes_limit - 8);
+    std::int64_t count = 0;
+    for (std::int64_t low = std::max(x, 0); low <= y; low += slice) {
+        const auto high = static_cast<int>(std::min<std::int64_t>(y, low + slice - 1));
+        const RangeCount counted = count_and_keep(static_cast<int>(low), high, workers);
+        if (counted.bits.kept.empty() && has_wheel_part(counted.bits.split)) {
+            return -1;
+        }
+        count += counted.count;
     }
-    std::int64_t count = count_unwheeled(range);
-    if (!has_wheel_part(range)) {
-        return count;
-    }
-    const SieveRange sieve = plan_sieve(range.wheel_low, range.high);
-    std::array<BlockSieve, 2> sieves;
-    std::array<std::vector<std::uint8_t>, 2> bits;
-    std::array<std::int64_t, 2> found{};
-    share_blocks(workers, block_count(sieve), [&](std::size_t block, unsigned w) {
-        bits[w].resize(block_bytes);
-        found[w] += static_cast<std::int64_t>(count_bits(sieve_block(sieve, block, sieves[w], bits[w])));
-    });
-    return count + found[0] + found[1];
+    return count;
 }
 
 }  // namespace sosu::testing

@@ -149,11 +149,27 @@ Step next_step(const Schedule& schedule) {
     return Step::wait;
 }
 
-/// Called once a worker has taken a step: where another step can be taken too, one waiting
-/// worker is woken for it, who wakes the next in turn. Each change wakes only as many workers
-/// as it has work for.
-void wake_another(Schedule& schedule) {
-    if (next_step(schedule) != Step::wait) {
+/// Called once a worker has taken a step: one waiting worker is woken for each further step
+/// that can be taken now, all at once, so that a change that frees the work of many sets them
+/// going together rather than one after another.
+void wake_for_steps(Schedule& schedule) {
+    std::size_t steps = 0;
+    if (!schedule.writing && line_slot(schedule, schedule.next_write).formatted) {
+        ++steps;
+    }
+    for (std::size_t piece = schedule.next_piece; steps < schedule.workers && piece < schedule.pieces &&
+                                                  piece < schedule.next_write + schedule.line_slots.size() &&
+                                                  bits_ready(schedule, piece / pieces_per_block);
+         ++piece) {
+        ++steps;
+    }
+    for (std::size_t block = schedule.next_sieve; steps < schedule.workers && block < schedule.blocks &&
+                                                  bit_slot_free(schedule, block) &&
+                                                  !schedule.lane_busy[block % schedule.workers];
+         ++block) {
+        ++steps;
+    }
+    for (; steps > 0; --steps) {
         schedule.changed.notify_one();
     }
 }
@@ -166,7 +182,7 @@ void sieve(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     slot.pieces_left = pieces_per_block;
     const std::size_t lane = block % schedule.workers;
     schedule.lane_busy[lane] = true;
-    wake_another(schedule);
+    wake_for_steps(schedule);
     lock.unlock();
     const std::span<const std::uint8_t> bits = block_bits(schedule.bits, block, schedule.lanes[lane], slot.room);
     lock.lock();
@@ -189,7 +205,7 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     BitSlot& bits_slot = bit_slot(schedule, block);
     const std::span<const std::uint8_t> bits = bits_slot.bits;
     LineSlot& slot = line_slot(schedule, piece);
-    wake_another(schedule);
+    wake_for_steps(schedule);
     lock.unlock();
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
@@ -223,7 +239,7 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     while (end < schedule.pieces && end < first + schedule.line_slots.size() && line_slot(schedule, end).formatted) {
         ++end;
     }
-    wake_another(schedule);
+    wake_for_steps(schedule);
     lock.unlock();
     bool go_on = true;
     for (std::size_t piece = first; piece < end && go_on; ++piece) {

@@ -51,11 +51,14 @@ struct BitSlot {
     std::span<const std::uint8_t> bits;
 };
 
+/// The lines of one piece: its slot is free for the piece line_slots.size() further on once
+/// those lines are handed on.
 struct LineSlot {
+    std::size_t piece = none;
+    bool formatted = false;  ///< its lines are whole
     std::unique_ptr<char[]> lines;
     std::size_t room = 0;
     std::size_t length = 0;
-    bool formatted = false;
 };
 
 /// What the workers share. Every member below the mutex is read and written with it held.
@@ -115,6 +118,11 @@ const LineSlot& line_slot(const Schedule& schedule, std::size_t piece) {
     return schedule.line_slots[piece % schedule.line_slots.size()];
 }
 
+bool lines_ready(const Schedule& schedule, std::size_t piece) {
+    const LineSlot& slot = line_slot(schedule, piece);
+    return slot.piece == piece && slot.formatted;
+}
+
 bool bits_ready(const Schedule& schedule, std::size_t block) {
     const BitSlot& slot = bit_slot(schedule, block);
     return slot.block == block && slot.sieved;
@@ -134,7 +142,7 @@ Step next_step(const Schedule& schedule) {
     if (schedule.stopped || schedule.next_write == schedule.pieces) {
         return Step::end;
     }
-    if (!schedule.writing && line_slot(schedule, schedule.next_write).formatted) {
+    if (!schedule.writing && lines_ready(schedule, schedule.next_write)) {
         return Step::hand_on;
     }
     const std::size_t piece = schedule.next_piece;
@@ -154,7 +162,7 @@ Step next_step(const Schedule& schedule) {
 /// going together rather than one after another.
 void wake_for_steps(Schedule& schedule) {
     std::size_t steps = 0;
-    if (!schedule.writing && line_slot(schedule, schedule.next_write).formatted) {
+    if (!schedule.writing && lines_ready(schedule, schedule.next_write)) {
         ++steps;
     }
     for (std::size_t piece = schedule.next_piece; steps < schedule.workers && piece < schedule.pieces &&
@@ -205,6 +213,8 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     BitSlot& bits_slot = bit_slot(schedule, block);
     const std::span<const std::uint8_t> bits = bits_slot.bits;
     LineSlot& slot = line_slot(schedule, piece);
+    slot.piece = piece;
+    slot.formatted = false;
     wake_for_steps(schedule);
     lock.unlock();
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
@@ -236,7 +246,7 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.writing = true;
     const std::size_t first = schedule.next_write;
     std::size_t end = first;
-    while (end < schedule.pieces && end < first + schedule.line_slots.size() && line_slot(schedule, end).formatted) {
+    while (lines_ready(schedule, end)) {
         ++end;
     }
     wake_for_steps(schedule);
@@ -249,9 +259,6 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
         }
     }
     lock.lock();
-    for (std::size_t piece = first; piece < end; ++piece) {
-        line_slot(schedule, piece).formatted = false;
-    }
     schedule.next_write = end;
     schedule.writing = false;
     schedule.stopped = schedule.stopped || !go_on;  // nobody reads the rest

@@ -16,7 +16,7 @@ std::size_t kept_bytes(const SieveRange& sieve) {
 
 std::size_t block_count(int x, int y) {
     const WheelSplit split = split_at_wheel(x, y);
-    return has_wheel_part(split) ? (sieve_bytes(split.wheel_low, split.high) + block_bytes - 1) / block_bytes : 0;
+    return has_wheel_part(split) ? blocks_for(sieve_bytes(split.wheel_low, split.high)) : 0;
 }
 
 RangeBits plan_bits(int x, int y, unsigned workers) {

@@ -48,7 +48,7 @@ std::size_t sieve_bytes(std::int64_t low, std::int64_t high) {
 }
 
 std::size_t block_count(const SieveRange& range) {
-    return (range.bytes + block_bytes - 1) / block_bytes;
+    return blocks_for(range.bytes);
 }
 
 std::uint64_t block_first_byte(const SieveRange& range, std::size_t block) {

@@ -45,6 +45,11 @@ SieveRange plan_sieve(std::int64_t low, std::int64_t high, unsigned lanes = 1);
 /// The sieve bytes from low's to high's (7 <= low <= high). O(1), as are the two below.
 std::size_t sieve_bytes(std::int64_t low, std::int64_t high);
 
+/// How many blocks `bytes` sieve bytes take.
+constexpr std::size_t blocks_for(std::size_t bytes) {
+    return (bytes + block_bytes - 1) / block_bytes;
+}
+
 /// How many blocks the range takes.
 std::size_t block_count(const SieveRange& range);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <set>
@@ -20,6 +21,7 @@
 #include "engine/prime_count.hpp"
 #include "engine/segment_sieve.hpp"
 #include "engine/wheel.hpp"
+#include "tests/support/deadline.hpp"
 #include "tests/support/reference.hpp"
 
 namespace sosu::engine {
@@ -81,20 +83,23 @@ std::string lines_of(const RangeBits& bits) {
 std::vector<std::string> wrong_ranges(const Model& model, const std::set<std::pair<int, int>>& ranges, unsigned workers,
                                       bool also_sieved) {
     std::vector<std::string> wrong;
-    for (const auto& [x, y] : ranges) {
-        const std::string range = std::to_string(x) + " to " + std::to_string(y) + ": ";
-        const RangeCount counted = count_and_keep(x, y, workers);
-        const std::string_view expected = model.lines(x, y);
-        if (counted.count != model.count(x, y)) {
-            wrong.push_back(range + "counted " + std::to_string(counted.count) + ", not " + std::to_string(model.count(x, y)));
+    // Workers that wait for each other forever fail the test rather than hang it.
+    sosu::testing::within(std::chrono::seconds(120), "the listings of the ranges", [&] {
+        for (const auto& [x, y] : ranges) {
+            const std::string range = std::to_string(x) + " to " + std::to_string(y) + ": ";
+            const RangeCount counted = count_and_keep(x, y, workers);
+            const std::string_view expected = model.lines(x, y);
+            if (counted.count != model.count(x, y)) {
+                wrong.push_back(range + "counted " + std::to_string(counted.count) + ", not " + std::to_string(model.count(x, y)));
+            }
+            if (lines_of(counted.bits) != expected) {
+                wrong.push_back(range + (counted.bits.kept.empty() ? "the lines" : "the lines from the count's bits"));
+            }
+            if (also_sieved && !counted.bits.kept.empty() && lines_of(plan_bits(x, y, workers)) != expected) {
+                wrong.push_back(range + "the lines sieved anew");
+            }
         }
-        if (lines_of(counted.bits) != expected) {
-            wrong.push_back(range + (counted.bits.kept.empty() ? "the lines" : "the lines from the count's bits"));
-        }
-        if (also_sieved && !counted.bits.kept.empty() && lines_of(plan_bits(x, y, workers)) != expected) {
-            wrong.push_back(range + "the lines sieved anew");
-        }
-    }
+    });
     return wrong;
 }
 

@@ -63,12 +63,10 @@ private:
 bool lists(const RangeBits& bits, std::string_view expected) {
     std::size_t at = 0;
     bool same = true;
-    sosu::testing::within(deadline, "a listing", [&] {
-        write_prime_lines(bits, [&](std::string_view piece) {
-            same = same && piece.ends_with("\r\n") && expected.substr(at, piece.size()) == piece;
-            at += piece.size();
-            return true;
-        });
+    write_prime_lines(bits, [&](std::string_view piece) {
+        same = same && piece.ends_with("\r\n") && expected.substr(at, piece.size()) == piece;
+        at += piece.size();
+        return true;
     });
     return same && at == expected.size();
 }
@@ -142,13 +140,48 @@ std::vector<std::string> wrong_edges(unsigned workers) {
     return wrong;
 }
 
+// A range shares its blocks among as many workers as it has blocks, up to those asked for; a
+// range of one block is listed on the caller's thread, which starts no thread.
+TEST(ListingScheduler, AsManyWorkersAsTheRangeHasBlocksAndNoThreadForOne) {
+    const int start = window_low / static_cast<int>(wheel::span) * static_cast<int>(wheel::span);
+    const auto end_of_blocks = [&](std::int64_t blocks) { return static_cast<int>(start + blocks * block_numbers - 1); };
+    struct Case {
+        int y;
+        unsigned workers, lanes;
+    };
+    for (const Case c : {Case{start + 100, 16, 1}, Case{end_of_blocks(1), 16, 1}, Case{end_of_blocks(1) + 1, 16, 2},
+                         Case{end_of_blocks(5), 3, 3}, Case{end_of_blocks(17), 16, 16}, Case{end_of_blocks(17), 1, 1}}) {
+        SCOPED_TRACE(std::to_string(start) + " to " + std::to_string(c.y) + " with " + std::to_string(c.workers));
+        const RangeBits bits = plan_bits(start, c.y, c.workers);
+        EXPECT_EQ(bits.sieve.lanes, c.lanes);
+        EXPECT_EQ(block_count(start, c.y), std::max(block_count(bits.sieve), std::size_t{1}));
+        std::set<std::thread::id> threads;
+        std::thread::id caller;
+        sosu::testing::within(deadline, "a listing", [&] {
+            caller = std::this_thread::get_id();
+            write_prime_lines(bits, [&](std::string_view) {
+                threads.insert(std::this_thread::get_id());
+                return true;
+            });
+        });
+        EXPECT_FALSE(threads.empty());
+        if (c.lanes == 1) {
+            EXPECT_EQ(threads, std::set{caller});
+        }
+    }
+    EXPECT_EQ(block_count(7, 6), 0U);
+    EXPECT_EQ(plan_bits(1, 5, 16).sieve.lanes, 1U);
+}
+
 // Every range against the plain model, sieved anew and, where its count kept them, from the
 // kept bits; and the ends of int, where the numbers and the lines end.
 TEST(ListingScheduler, EveryRangeOnTheEdgesOfWordsPiecesAndBlocks) {
     std::vector<std::string> wrong;
     for (unsigned workers : worker_counts) {
-        const std::vector<std::string> more = wrong_edges(workers);
-        wrong.insert(wrong.end(), more.begin(), more.end());
+        sosu::testing::within(deadline, "the listings of the edge ranges", [&] {
+            const std::vector<std::string> more = wrong_edges(workers);
+            wrong.insert(wrong.end(), more.begin(), more.end());
+        });
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
 }
@@ -208,21 +241,17 @@ TEST(ListingScheduler, ARefusalOrAnExceptionOfTheOutputStopsTheLinesWhereItArose
     }
 }
 
-// While one worker is in the output, which takes its time, the others run out of memory as they
-// format ahead: the exception reaches the caller once the output returns, and no worker is left
-// waiting for the lines of the one that failed.
-TEST(ListingScheduler, AnExceptionInOneWorkerWhileAnotherIsInTheOutputStopsThemAll) {
+/// Lists the window with `workers` while its first call to the output lasts 200 ms, and every
+/// allocation by another thread fails meanwhile; gives how many allocations were refused.
+unsigned refusals_while_in_the_output(unsigned workers) {
     const std::string_view expected = window().lines(window_low, window_high);
-    for (unsigned workers : worker_counts) {
-        if (workers < 2) {
-            continue;  // one worker is always the one in the output
-        }
-        SCOPED_TRACE(std::to_string(workers) + " workers");
-        const RangeBits bits = plan_bits(window_low, window_high, workers);
-        sosu::testing::AllocationFailure failure;
-        std::string lines;
-        int calls = 0;
-        EXPECT_THROW(sosu::testing::within(deadline, "a listing whose worker fails", [&] {
+    const RangeBits bits = plan_bits(window_low, window_high, workers);
+    sosu::testing::AllocationFailure failure;
+    std::string lines;
+    int calls = 0;
+    bool thrown = false;
+    try {
+        sosu::testing::within(deadline, "a listing whose worker fails", [&] {
             write_prime_lines(bits, [&](std::string_view piece) {
                 lines += piece;
                 if (calls++ == 0) {
@@ -231,11 +260,33 @@ TEST(ListingScheduler, AnExceptionInOneWorkerWhileAnotherIsInTheOutputStopsThemA
                 }
                 return true;
             });
-        }), std::bad_alloc);
-        failure.disarm();
-        EXPECT_GT(failure.refused(), 0U);
-        EXPECT_EQ(expected.compare(0, lines.size(), lines), 0);
-        EXPECT_LT(lines.size(), expected.size());
+        });
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    failure.disarm();
+    EXPECT_EQ(thrown, failure.refused() > 0) << "an allocation refused, and the listing went on";
+    EXPECT_EQ(expected.compare(0, lines.size(), lines), 0);
+    EXPECT_EQ(lines.size() < expected.size(), thrown);
+    return failure.refused();
+}
+
+// While one worker is in the output, which takes its time, another runs out of memory as it
+// formats ahead into a slot it has to grow: the exception reaches the caller once the output
+// returns, and no worker is left waiting for the lines of the one that failed. Whether a slot
+// is still to grow when the output is first called depends on how the workers were run, so a
+// few listings are tried: one of them at least must refuse an allocation.
+TEST(ListingScheduler, AnExceptionInOneWorkerWhileAnotherIsInTheOutputStopsThemAll) {
+    for (unsigned workers : worker_counts) {
+        if (workers < 2) {
+            continue;  // one worker is always the one in the output
+        }
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        bool refused = false;
+        for (int attempt = 0; attempt < 5 && !refused; ++attempt) {
+            refused = refusals_while_in_the_output(workers) > 0;
+        }
+        EXPECT_TRUE(refused) << "no allocation failed while a worker was in the output";
     }
 }
 

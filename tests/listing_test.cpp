@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "engine/prime_count.hpp"
 #include "engine/wheel.hpp"
 #include "dialogue/calculation.hpp"
+#include "tests/support/deadline.hpp"
 #include "tests/support/memory_file.hpp"
 #include "tests/support/reference.hpp"
 
@@ -21,7 +23,7 @@ namespace {
 std::string listing_of(const Listing& listing) {
     const testing::MemoryFile file;
     platform::TextOutput out(file.fd());
-    write_listing(out, listing);
+    sosu::testing::within(std::chrono::seconds(60), "a listing", [&] { write_listing(out, listing); });
     EXPECT_TRUE(out.flush());
     return file.contents();
 }

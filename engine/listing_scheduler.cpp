@@ -241,25 +241,22 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     --bits_slot.pieces_left;
 }
 
-/// Hands on the formatted pieces due, as many as follow one another.
+/// Hands on the formatted pieces due, one after another while the next is formatted too. Each
+/// piece's slot is free as soon as its lines are taken, for the others to format ahead into
+/// while this worker waits for the output to take the pieces after it.
 void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.writing = true;
-    const std::size_t first = schedule.next_write;
-    std::size_t end = first;
-    while (lines_ready(schedule, end)) {
-        ++end;
-    }
-    wake_for_steps(schedule);
-    lock.unlock();
     bool go_on = true;
-    for (std::size_t piece = first; piece < end && go_on; ++piece) {
-        const LineSlot& slot = line_slot(schedule, piece);
+    while (go_on && !schedule.stopped && lines_ready(schedule, schedule.next_write)) {
+        const LineSlot& slot = line_slot(schedule, schedule.next_write);
+        wake_for_steps(schedule);
+        lock.unlock();
         if (slot.length > 0) {
             go_on = schedule.output(std::string_view(slot.lines.get(), slot.length));
         }
+        lock.lock();
+        ++schedule.next_write;
     }
-    lock.lock();
-    schedule.next_write = end;
     schedule.writing = false;
     schedule.stopped = schedule.stopped || !go_on;  // nobody reads the rest
 }

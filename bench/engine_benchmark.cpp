@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -94,26 +95,89 @@ void sieve_every_other_block(benchmark::State& state) {
 }
 BENCHMARK(sieve_every_other_block)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
 
-// The formatting alone: the blocks of the range sieved once, their lines made again and again.
-void format(benchmark::State& state) {
-    const SieveRange range = plan_sieve(7, state.range(0));
+/// The blocks of [7, top] sieved once, for the formatting benchmarks to format again and again.
+struct SievedBlocks {
+    std::vector<std::vector<std::uint8_t>> bits;
+    std::vector<std::uint64_t> first_byte;
+    std::uint32_t top;
+};
+
+SievedBlocks sieved_blocks(std::int64_t top) {
+    const SieveRange range = plan_sieve(7, top);
     BlockSieve blocks;
     std::vector<std::uint8_t> room(block_bytes);
-    std::vector<std::vector<std::uint8_t>> bits;
-    std::size_t most = 0;
+    SievedBlocks sieved{{}, {}, static_cast<std::uint32_t>(top)};
     for (std::size_t block = 0; block < block_count(range); ++block) {
         const std::span<const std::uint8_t> block_bits = sieve_block(range, block, blocks, room);
-        bits.emplace_back(block_bits.begin(), block_bits.end());
-        most = std::max(most, count_bits(block_bits));
+        sieved.bits.emplace_back(block_bits.begin(), block_bits.end());
+        sieved.first_byte.push_back(block_first_byte(range, block));
     }
-    const auto lines = std::make_unique_for_overwrite<char[]>(lines_room(most, INT_MAX));
-    for (auto _ : state) {
-        for (std::size_t block = 0; block < bits.size(); ++block) {
-            benchmark::DoNotOptimize(format_primes(bits[block], block_first_byte(range, block), lines.get()));
+    return sieved;
+}
+
+/// The listing's scheduler (engine/listing_scheduler.cpp) formats a block in pieces of an eighth,
+/// each into a buffer of its own, run by run: a call for each 512 sieve bytes.
+constexpr std::size_t piece_bytes = block_bytes / 8;
+constexpr std::size_t run_bytes = 512;
+
+/// Formats every block of `sieved` as the listing does, piece after piece of `piece` bytes into
+/// `lines`, run after run, and gives the bytes of lines made.
+std::size_t format_pieces(const SievedBlocks& sieved, std::size_t piece, char* lines) {
+    std::size_t made = 0;
+    for (std::size_t block = 0; block < sieved.bits.size(); ++block) {
+        const std::span<const std::uint8_t> bits = sieved.bits[block];
+        for (std::size_t at = 0; at < bits.size(); at += piece) {
+            const std::span<const std::uint8_t> piece_bits = bits.subspan(at, std::min(piece, bits.size() - at));
+            char* end = lines;
+            for (std::size_t run = 0; run < piece_bits.size(); run += run_bytes) {
+                end = format_primes(piece_bits.subspan(run, std::min(run_bytes, piece_bits.size() - run)),
+                                    sieved.first_byte[block] + at + run, end);
+            }
+            benchmark::DoNotOptimize(end);
+            benchmark::ClobberMemory();
+            made += static_cast<std::size_t>(end - lines);
         }
+    }
+    return made;
+}
+
+/// Room for the lines of the densest piece of `piece` bytes, and a run more.
+std::size_t piece_room(const SievedBlocks& sieved, std::size_t piece) {
+    std::size_t most = 0;
+    for (const std::vector<std::uint8_t>& bits : sieved.bits) {
+        for (std::size_t at = 0; at < bits.size(); at += piece) {
+            most = std::max(most, count_bits(std::span(bits).subspan(at, std::min(piece, bits.size() - at))));
+        }
+    }
+    return lines_room(most + 8 * run_bytes, sieved.top);
+}
+
+// The formatting alone, as the listing formats: the blocks of the range sieved once, their lines
+// made again and again, piece by piece and run by run, each piece's lines in a buffer of the
+// piece's size, which stays in the second-level cache as the listing's line slots do.
+void format(benchmark::State& state) {
+    const SievedBlocks sieved = sieved_blocks(state.range(0));
+    const auto lines = std::make_unique_for_overwrite<char[]>(piece_room(sieved, piece_bytes));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format_pieces(sieved, piece_bytes, lines.get()));
     }
     state.SetItemsProcessed(state.iterations() * count_primes(7, static_cast<int>(state.range(0)), 1));
 }
 BENCHMARK(format)->Arg(1000000)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
+
+// The formatting in pieces of other sizes, for a scheduler that chose another: from a run of
+// 512 bytes to a whole block, whose 2.2 MB of lines at 10^9 stay in no core's second-level cache.
+void format_in_pieces(benchmark::State& state) {
+    const SievedBlocks sieved = sieved_blocks(state.range(0));
+    const auto piece = static_cast<std::size_t>(state.range(1));
+    const auto lines = std::make_unique_for_overwrite<char[]>(piece_room(sieved, piece));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format_pieces(sieved, piece, lines.get()));
+    }
+    state.SetItemsProcessed(state.iterations() * count_primes(7, static_cast<int>(state.range(0)), 1));
+}
+BENCHMARK(format_in_pieces)
+    ->ArgsProduct({{1000000000}, {512, 4096, 16384, 32768, 65536, 131072}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/line_formatter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -105,70 +106,87 @@ Part part_of(std::uint32_t n) {
     return part;
 }
 
-/// The word of `bits` at `at`, less its bits before the part or past its end.
-std::uint64_t word_in_part(std::span<const std::uint8_t> bits, std::size_t at, std::uint32_t base, const Part& part) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bits.data() + at, 8);
-    if (base < part.first) {
-        word &= ~below[part.first - base];
-    }
-    if (base + word_span > part.first + part_numbers) {
-        word &= below[part.first + part_numbers - base];
-    }
-    return word;
-}
-
 /// The lines of a word's bits in a part whose high digits are `high_length` long, from
 /// `entries`, the word's first entry: two whole-word stores a line, the low one over the end of
-/// the high one.
+/// the high one. Two lines a turn: one pointer step for two lines, and the line's length a
+/// constant in each store's address. Inline: lines_of_part calls it for every word, from three
+/// places, which the compiler would otherwise leave as calls.
 template <std::size_t high_length>
-char* part_lines(std::uint64_t word, const char* entries, std::uint64_t high, char* out) {
+inline char* word_lines(std::uint64_t word, const char* entries, std::uint64_t high, char* out) {
+    constexpr std::size_t length = high_length + low_line;
     while (word != 0) {
-        const auto k = static_cast<unsigned>(std::countr_zero(word));
+        auto k = static_cast<unsigned>(std::countr_zero(word));
         word &= word - 1;
         std::memcpy(out, &high, 8);
         std::memcpy(out + high_length, entries + 8 * std::size_t{k}, 8);
-        out += high_length + low_line;
-    }
-    return out;
-}
-
-/// Writes, with `word_lines(word, byte, base, out)`, the lines of the words of `bits` from `at`
-/// on that lie in `part`, and leaves `at` where the next part begins: at the word that reaches
-/// past this one, whose later bits are the next part's.
-template <typename WordLines>
-char* lines_in_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part,
-                    char* out, WordLines word_lines) {
-    const std::uint32_t end = part.first + part_numbers;
-    for (; at < bits.size(); at += 8) {
-        const auto byte = static_cast<std::uint32_t>(first_byte + at);
-        const std::uint32_t base = wheel::span * byte;
-        out = word_lines(word_in_part(bits, at, base, part), byte, base, out);
-        if (base + word_span > end) {
-            break;
+        if (word == 0) {
+            return out + length;
         }
+        k = static_cast<unsigned>(std::countr_zero(word));
+        word &= word - 1;
+        std::memcpy(out + length, &high, 8);
+        std::memcpy(out + length + high_length, entries + 8 * std::size_t{k}, 8);
+        out += 2 * length;
     }
     return out;
 }
 
+/// Writes the lines of the words of `bits` from `at` on that lie in `part`, and leaves `at`
+/// where the next part begins: at the word that reaches past this one, whose later bits are the
+/// next part's, or at the end of the bits. Only the first word and that last one can hold bits
+/// of another part: the words between are taken whole, in a loop that does nothing else.
 template <std::size_t high_length>
-char* lines_of_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part, char* out) {
-    return lines_in_part(bits, at, first_byte, part, out, [&part](std::uint64_t word, std::uint32_t byte, std::uint32_t, char* to) {
-        // A word begins at most lead_bytes before the part's first byte.
-        const char* const entries = part.entries + 64 * std::size_t{byte + lead_bytes - part.first_byte};
-        return part_lines<high_length>(word, entries, part.high, to);
-    });
+char* lines_of_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, const Part& part,
+                    char* out) {
+    const std::uint32_t end = part.first + part_numbers;
+    const std::uint32_t base = wheel::span * (first_byte + static_cast<std::uint32_t>(at));
+    // A word begins at most lead_bytes before the part's first byte.
+    const char* entries = part.entries + 64 * std::size_t{first_byte + at + lead_bytes - part.first_byte};
+    const std::uint8_t* word_at = bits.data() + at;
+    const std::size_t words = (bits.size() - at) / 8;
+    // The word that reaches past the part, counted from the first.
+    const std::size_t edge = (end - base) / word_span;
+    std::uint64_t word = 0;
+    std::memcpy(&word, word_at, 8);
+    if (base < part.first) {
+        word &= ~below[part.first - base];
+    }
+    if (edge == 0) {
+        return word_lines<high_length>(word & below[end - base], entries, part.high, out);
+    }
+    out = word_lines<high_length>(word, entries, part.high, out);
+    const std::uint8_t* const inner_end = word_at + 8 * std::min(edge, words);
+    for (word_at += 8, entries += 64 * 8; word_at != inner_end; word_at += 8, entries += 64 * 8) {
+        std::memcpy(&word, word_at, 8);
+        out = word_lines<high_length>(word, entries, part.high, out);
+    }
+    at = static_cast<std::size_t>(word_at - bits.data());
+    if (edge < words) {
+        std::memcpy(&word, word_at, 8);
+        out = word_lines<high_length>(word & below[end - base - static_cast<std::uint32_t>(edge) * word_span], entries,
+                                      part.high, out);
+    }
+    return out;
 }
 
 /// The first part, whose numbers have no high digits: a line at a time.
 char* lines_of_first_part(std::span<const std::uint8_t> bits, std::size_t& at, std::uint32_t first_byte, char* out) {
-    const Part first{0, 0, nullptr, 0, 0};
-    return lines_in_part(bits, at, first_byte, first, out, [](std::uint64_t word, std::uint32_t, std::uint32_t base, char* to) {
-        for (; word != 0; word &= word - 1) {
-            to = format_line(base + bit_offset(static_cast<unsigned>(std::countr_zero(word))), to);
+    for (; at < bits.size(); at += 8) {
+        const std::uint32_t base = wheel::span * (first_byte + static_cast<std::uint32_t>(at));
+        std::uint64_t word = 0;
+        std::memcpy(&word, bits.data() + at, 8);
+        const bool reaches_past = base + word_span > part_numbers;
+        if (reaches_past) {
+            word &= below[part_numbers - base];
         }
-        return to;
-    });
+        for (; word != 0; word &= word - 1) {
+            out = format_line(base + bit_offset(static_cast<unsigned>(std::countr_zero(word))), out);
+        }
+        if (reaches_past) {
+            break;
+        }
+    }
+    return out;
 }
 
 /// lines_of_part with the length of the part's high digits a constant, so that a line's

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <numeric>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,87 @@ TEST(LineFormatter, EdgesOfWordsAndOfTheBuffer) {
                           Case{3333, full_word}}) {
         SCOPED_TRACE(c.first_byte);
         EXPECT_EQ(formatted(c.numbers, c.first_byte, 3), expected_lines(c.numbers));
+    }
+}
+
+/// The numbers whose bits `bits` sets, from sieve byte `first_byte` on: the bits read back
+/// one by one.
+std::vector<std::uint32_t> numbers_of(std::span<const std::uint8_t> bits, std::uint64_t first_byte) {
+    std::vector<std::uint32_t> numbers;
+    for (std::size_t byte = 0; byte < bits.size(); ++byte) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((static_cast<unsigned>(bits[byte]) >> bit & 1U) != 0) {
+                numbers.push_back(static_cast<std::uint32_t>(wheel::span * (first_byte + byte) + wheel::residues[bit]));
+            }
+        }
+    }
+    return numbers;
+}
+
+/// Formats `bits` into a buffer of exactly the room promised, guarded by a sentinel byte past it.
+std::string formatted(std::span<const std::uint8_t> bits, std::uint64_t first_byte) {
+    const std::vector<std::uint32_t> numbers = numbers_of(bits, first_byte);
+    std::vector<char> out(lines_room(numbers.size(), numbers.empty() ? 0 : numbers.back()) + 1, '#');
+    char* const end = format_primes(bits, first_byte, out.data());
+    EXPECT_EQ(out.back(), '#') << "wrote past its room";
+    return std::string(out.data(), static_cast<std::size_t>(end - out.data()));
+}
+
+// The listing formats a block run by run, each run from any byte on: every call that begins at
+// any byte of eight words around an edge and ends at any word after, for each edge the lines
+// know. A part of ten thousand numbers begins 0, 10 or 20 past the number before its sieve
+// byte (30000, 10000, 20000); the first part has no high digits (10000); a line grows by a digit
+// (10^5 to 10^9); and the last part below 2^31. Each with every number of the wheel set, with
+// none, and with a few.
+TEST(LineFormatter, EveryCallAroundAnEdgeOfAPartOfAWordOrOfALine) {
+    constexpr std::size_t window_bytes = 64;
+    constexpr std::uint32_t top = 2147483647U;
+    std::uint32_t seed = 1;
+    for (std::uint32_t edge : {10000U, 20000U, 30000U, 100000U, 1000000U, 10000000U, 100000000U, 1000000000U,
+                               1234560000U, 2147480000U, top - top % wheel::span}) {
+        const std::uint64_t first_byte = edge / wheel::span - window_bytes / 2;
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            std::vector<std::uint8_t> bits(window_bytes);
+            for (std::size_t byte = 0; byte < bits.size(); ++byte) {
+                for (unsigned bit = 0; bit < 8; ++bit) {
+                    seed = seed * 1103515245U + 12345U;
+                    const std::uint64_t n = wheel::span * (first_byte + byte) + wheel::residues[bit];
+                    const bool set = pattern == 0 || (pattern == 2 && (seed >> 16) % 5 == 0);
+                    if (set && n <= top) {
+                        bits[byte] |= static_cast<std::uint8_t>(1U << bit);
+                    }
+                }
+            }
+            for (std::size_t from = 0; from + 8 <= window_bytes; ++from) {
+                for (std::size_t words = 1; from + 8 * words <= window_bytes; ++words) {
+                    SCOPED_TRACE(std::to_string(edge) + ", pattern " + std::to_string(pattern) + ", bytes " +
+                                 std::to_string(from) + " to " + std::to_string(from + 8 * words));
+                    const std::span<const std::uint8_t> call = std::span(bits).subspan(from, 8 * words);
+                    ASSERT_EQ(formatted(call, first_byte + from), expected_lines(numbers_of(call, first_byte + from)));
+                }
+            }
+        }
+    }
+}
+
+// A call of many parts, as a run of the listing holds, from each byte of a word on: the words
+// whole between a part's first and last, a part's last word taken again as the next one's first.
+TEST(LineFormatter, CallsOfSeveralParts) {
+    constexpr std::uint32_t top_byte = 2147483647U / wheel::span;
+    for (std::uint32_t start : {7U, 9990U, 99990U, 999999000U, 2147460000U}) {
+        const std::uint32_t first_byte = start / wheel::span;
+        // 1024 bytes, three parts and more, or as many whole words as lie below 2^31.
+        std::vector<std::uint8_t> bits(std::min<std::size_t>(1024, (top_byte - first_byte) / 8 * 8));
+        std::uint32_t seed = start;
+        for (std::uint8_t& byte : bits) {
+            seed = seed * 1103515245U + 12345U;
+            byte = static_cast<std::uint8_t>(seed >> 16) & static_cast<std::uint8_t>(seed >> 24);
+        }
+        for (std::size_t from = 0; from < 8; ++from) {
+            SCOPED_TRACE(std::to_string(start) + ", from byte " + std::to_string(from));
+            const std::span<const std::uint8_t> call = std::span(bits).subspan(from, (bits.size() - from) / 8 * 8);
+            EXPECT_EQ(formatted(call, first_byte + from), expected_lines(numbers_of(call, first_byte + from)));
+        }
     }
 }
 

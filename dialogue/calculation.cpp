@@ -12,10 +12,10 @@
 
 namespace sosu::dialogue {
 
-void write_listing(platform::TextOutput& out, const Listing& listing) {
-    out.write_text(listing.count_line);
+void write_listing(platform::BufferedOutput& out, const Listing& listing) {
+    write_text(out, listing.count_line);
     engine::write_prime_lines(listing.x, listing.y, listing.kept, [&](std::string_view lines) {
-        out.write_raw(lines);
+        out.write(lines);
         return !out.failed();
     });
 }
@@ -36,7 +36,7 @@ bool run_calculation(Console& console) {
     const Listing listing{texts::fill(texts::count_line, counted.count), *x, *y, std::move(counted.kept)};
     write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
-        console, [&](platform::TextOutput& file) { write_listing(file, listing); }, platform::current_time,
+        console, [&](platform::BufferedOutput& file) { write_listing(file, listing); }, platform::current_time,
         platform::system_file_steps());
     return offer.answered;
 }

@@ -14,8 +14,8 @@ namespace {
 int run() {
     namespace platform = sosu::platform;
     sosu::dialogue::InputBuffer in(platform::standard_input);
-    platform::TextOutput out(platform::standard_output,
-                             platform::console_transcoder(platform::standard_output));
+    platform::BufferedOutput out(platform::standard_output,
+                                 platform::console_transcoder(platform::standard_output));
     sosu::dialogue::Console console{in, out};
     try {
         return sosu::dialogue::run_program(console);

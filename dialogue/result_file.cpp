@@ -6,7 +6,7 @@
 
 namespace sosu::dialogue {
 
-FileOffer offer_result_file(Console& console, const std::function<void(platform::TextOutput&)>& write_listing,
+FileOffer offer_result_file(Console& console, const std::function<void(platform::BufferedOutput&)>& write_listing,
                             const std::function<std::int64_t()>& clock, const platform::FileSteps& steps) {
     const std::optional<int> b = ask(console, texts::file_prompt);
     if (!b) {

@@ -9,7 +9,7 @@
 
 #include "dialogue/console.hpp"
 #include "platform/durable_write.hpp"
-#include "platform/text_output.hpp"
+#include "platform/buffered_output.hpp"
 
 namespace sosu::dialogue {
 
@@ -26,7 +26,7 @@ struct FileOffer {
 /// shows the file name made of it, and has `write_listing` write the file under that name in
 /// the working directory through `steps`; the failure notice follows when the file could not be
 /// made. An exception out of `write_listing` reaches the caller, the file left unmade.
-FileOffer offer_result_file(Console& console, const std::function<void(platform::TextOutput&)>& write_listing,
+FileOffer offer_result_file(Console& console, const std::function<void(platform::BufferedOutput&)>& write_listing,
                             const std::function<std::int64_t()>& clock, const platform::FileSteps& steps);
 
 }  // namespace sosu::dialogue

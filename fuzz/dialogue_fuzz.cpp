@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int status = 0;
     {
         auto buffer = std::make_unique<dialogue::InputBuffer>(in.fd());
-        platform::TextOutput text(out.fd());
+        platform::BufferedOutput text(out.fd());
         dialogue::Console console{*buffer, text};
         // The program makes its result files in the working directory; libFuzzer finds its own
         // files relative to the directory it was started in. So the dialogue alone runs in the

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<int> answers;
     {
         auto buffer = std::make_unique<dialogue::InputBuffer>(in.fd());
-        platform::TextOutput text(out.fd());
+        platform::BufferedOutput text(out.fd());
         dialogue::Console console{*buffer, text};
         // One ask past the model's last answer must find the end too.
         while (answers.size() <= expected.size()) {

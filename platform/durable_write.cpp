@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/descriptors.hpp"
 #include "platform/interrupts.hpp"
 
 namespace sosu::platform {
@@ -91,13 +92,19 @@ private:
 
 /// Has `write` write into the file, its stretches sent on to the disk as they are done; false
 /// when a write failed.
-bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& write, const FileSteps& steps) {
-    TextOutput out(file.fd());
-    out.follow_progress([&steps, fd = file.fd(), sent = std::uint64_t{0}](std::uint64_t written) mutable {
-        if (written - sent >= write_back_stretch) {
-            steps.start_write_back(fd, sent, written - sent);
-            sent = written;
+bool write_into(TemporaryFile& file, const std::function<void(BufferedOutput&)>& write, const FileSteps& steps) {
+    std::uint64_t handed_on = 0;
+    std::uint64_t sent = 0;
+    BufferedOutput out([&](std::string_view bytes) {
+        if (!write_all(file.fd(), bytes.data(), bytes.size())) {
+            return false;
         }
+        handed_on += bytes.size();
+        if (handed_on - sent >= write_back_stretch) {
+            steps.start_write_back(file.fd(), sent, handed_on - sent);
+            sent = handed_on;
+        }
+        return true;
     });
     write(out);
     return out.flush();
@@ -110,7 +117,7 @@ FileSteps system_file_steps() {
             close_file,  replace_file, sync_directory,  remove_file};
 }
 
-WriteOutcome write_durably(const std::string& name, const std::function<void(TextOutput&)>& write,
+WriteOutcome write_durably(const std::string& name, const std::function<void(BufferedOutput&)>& write,
                            const FileSteps& steps) {
     // What stands under the name is looked at before the long write, not after it.
     if (!steps.may_replace(name)) {

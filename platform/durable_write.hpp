@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/files.hpp"
-#include "platform/text_output.hpp"
+#include "platform/buffered_output.hpp"
 
 namespace sosu::platform {
 
@@ -58,7 +58,7 @@ enum class WriteOutcome {
 /// under `name` is looked at (may_replace) before `write` is called, and again before the
 /// rename.
 /// Run time: that of `write`, and the wait for the disk to take its last few megabytes.
-WriteOutcome write_durably(const std::string& name, const std::function<void(TextOutput&)>& write,
+WriteOutcome write_durably(const std::string& name, const std::function<void(BufferedOutput&)>& write,
                            const FileSteps& steps = system_file_steps());
 
 }  // namespace sosu::platform

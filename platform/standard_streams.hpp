@@ -7,7 +7,7 @@ inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
 
 /// Makes standard output carry the program's bytes unchanged: every line end is CR LF already
-/// (text_output makes those of the texts, line_formatter those of the prime lines), so a C
+/// (the dialogue makes those of the texts, line_formatter those of the prime lines), so a C
 /// runtime that would add a CR of its own must not. Standard input
 /// stays as the system gives it; the number input takes CR for white space either way.
 void prepare_standard_streams();

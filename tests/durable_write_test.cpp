@@ -54,7 +54,7 @@ protected:
             drawn.push_back(temporary);
             return create(temporary);
         };
-        return write_durably(name, [this](TextOutput& out) { out.write_raw(listing); }, steps);
+        return write_durably(name, [this](BufferedOutput& out) { out.write(listing); }, steps);
     }
 
     const testing::ScratchDirectory scratch;
@@ -187,8 +187,8 @@ TEST_F(DurableWrite, ASignalThatAnotherPartOfTheProcessHandlesStaysItsOwnDuringT
     elsewhere.sa_handler = take_elsewhere;
     struct sigaction before_test {};
     ASSERT_EQ(sigaction(SIGUSR1, &elsewhere, &before_test), 0);
-    const WriteOutcome outcome = write_durably(name, [this](TextOutput& out) {
-        out.write_raw(listing);
+    const WriteOutcome outcome = write_durably(name, [this](BufferedOutput& out) {
+        out.write(listing);
         struct sigaction now {};
         sigaction(SIGUSR1, nullptr, &now);
         ASSERT_EQ(now.sa_handler, &take_elsewhere) << "the removal took the signal over";
@@ -216,8 +216,8 @@ TEST_F(DurableWrite, ATakenTemporaryNameIsDrawnAgainAndTheDrawsAreBounded) {
 }
 
 TEST_F(DurableWrite, AnExceptionOutOfTheWriteRemovesTheFileOnItsWayOut) {
-    EXPECT_THROW(write_durably(name, [](TextOutput& out) {
-        out.write_raw(std::string(1 << 20, '7'));
+    EXPECT_THROW(write_durably(name, [](BufferedOutput& out) {
+        out.write(std::string(1 << 20, '7'));
         throw std::bad_alloc();
     }), std::bad_alloc);
     EXPECT_EQ(contents(), before);
@@ -229,9 +229,9 @@ TEST_F(DurableWrite, TheDiskIsAskedToTakeEachStretchOfEightMebibytesAsItIsWritte
     std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
     steps.start_write_back = [&](int, std::uint64_t offset, std::uint64_t length) { asked.emplace_back(offset, length); };
     const std::uint64_t size = std::uint64_t{20} << 20;
-    EXPECT_EQ(write_durably(name, [&](TextOutput& out) {
+    EXPECT_EQ(write_durably(name, [&](BufferedOutput& out) {
         for (std::uint64_t left = size; left > 0; left -= 1 << 16) {
-            out.write_raw(std::string(1 << 16, '1'));
+            out.write(std::string(1 << 16, '1'));
         }
     }, steps), WriteOutcome::written);
     EXPECT_EQ(fs::file_size(name), size);

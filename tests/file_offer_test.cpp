@@ -32,9 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::FileSteps;
-using platform::TextOutput;
+using platform::BufferedOutput;
 using platform::WriteOutcome;
-using ListingWriter = std::function<void(TextOutput&)>;
+using ListingWriter = std::function<void(BufferedOutput&)>;
 
 /// The name that the file name format gives the time `t`, made by the C library's own printf.
 std::string name_by_format(std::int64_t t) {
@@ -59,9 +59,9 @@ protected:
         const testing::MemoryFile input_file(input);
         const testing::MemoryFile output_file;
         InputBuffer in(input_file.fd());
-        TextOutput out(output_file.fd());
+        BufferedOutput out(output_file.fd());
         Console console{in, out};
-        const ListingWriter listing = write ? write : [this](TextOutput& file) { file.write_raw(listing_bytes); };
+        const ListingWriter listing = write ? write : [this](BufferedOutput& file) { file.write(listing_bytes); };
         Offered offered{offer_result_file(console, listing, [this] {
             ++clock_reads;
             return t;
@@ -193,8 +193,8 @@ TEST_F(FileOffer, TheInputEndingAtThePromptInterruptsTheOffer) {
 // a signal that ends the program midway ends it as it would have: either way the file is gone.
 TEST_F(FileOffer, AnExceptionOrASignalMidwayLeavesNoFile) {
     const auto half_then = [this](auto stop) {
-        return [this, stop](TextOutput& file) {
-            file.write_raw(std::string(1 << 20, '7'));
+        return [this, stop](BufferedOutput& file) {
+            file.write(std::string(1 << 20, '7'));
             file.flush();
             EXPECT_EQ(names().size(), 1U) << "the file was being written";
             stop();

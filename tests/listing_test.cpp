@@ -20,7 +20,7 @@ namespace {
 
 std::string listing_of(const Listing& listing) {
     const testing::MemoryFile file;
-    platform::TextOutput out(file.fd());
+    platform::BufferedOutput out(file.fd());
     write_listing(out, listing);
     EXPECT_TRUE(out.flush());
     return file.contents();

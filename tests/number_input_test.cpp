@@ -29,7 +29,7 @@ Asked ask_on(const std::string& input, std::size_t times) {
     Asked asked;
     {
         InputBuffer in(input_file.fd());
-        platform::TextOutput out(output_file.fd());
+        platform::BufferedOutput out(output_file.fd());
         Console console{in, out};
         for (std::size_t i = 0; i < times; ++i) {
             asked.answers.push_back(ask(console, "?\n"));

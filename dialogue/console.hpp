@@ -1,18 +1,26 @@
 #pragma once
-// The console a dialogue runs on: where answers come from and where texts go, each "\n" of a
+// The console a dialogue runs on: the answers it reads and the texts it writes, each "\n" of a
 // text written as CR LF.
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "dialogue/input_buffer.hpp"
 #include "platform/buffered_output.hpp"
+#include "platform/console_encoding.hpp"
 
 namespace sosu::dialogue {
 
+/// The console's input, read in blocks, and its output, buffered; on descriptors that stay the
+/// caller's.
 struct Console {
-    InputBuffer& in;
-    platform::BufferedOutput& out;
+    /// Reads from `in` and writes to `out`, through `transcoder` when one is given for `out`.
+    Console(int in_fd, int out_fd, std::optional<platform::Transcoder> transcoder = std::nullopt)
+        : in(in_fd), out(out_fd, std::move(transcoder)) {}
+
+    InputBuffer in;
+    platform::BufferedOutput out;
 };
 
 /// Writes a text of the table (placeholders already filled) to `out` in the text mode of the

@@ -40,14 +40,12 @@ TEST(Console, TextsAcrossManyBufferFillsKeepEveryByte) {
     const testing::MemoryFile output;
     std::string expected;
     {
-        InputBuffer in(input.fd());
-        platform::BufferedOutput out(output.fd());
-        Console console{in, out};
+        Console console(input.fd(), output.fd());
         for (int i = 0; i < 100000; ++i) {
             say(console, texts::range_prompt);
             expected += testing::shown(texts::range_prompt);
         }
-        EXPECT_TRUE(out.flush());
+        EXPECT_TRUE(console.out.flush());
     }
     EXPECT_TRUE(output.contents() == expected);
 }

@@ -58,15 +58,13 @@ protected:
     Offered offer(const std::string& input, const FileSteps& steps, const ListingWriter& write = {}) {
         const testing::MemoryFile input_file(input);
         const testing::MemoryFile output_file;
-        InputBuffer in(input_file.fd());
-        BufferedOutput out(output_file.fd());
-        Console console{in, out};
+        Console console(input_file.fd(), output_file.fd());
         const ListingWriter listing = write ? write : [this](BufferedOutput& file) { file.write(listing_bytes); };
         Offered offered{offer_result_file(console, listing, [this] {
             ++clock_reads;
             return t;
         }, steps), {}};
-        out.flush();
+        console.out.flush();
         offered.output = output_file.contents();
         return offered;
     }

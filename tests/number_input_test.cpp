@@ -28,13 +28,11 @@ Asked ask_on(const std::string& input, std::size_t times) {
     const testing::MemoryFile output_file;
     Asked asked;
     {
-        InputBuffer in(input_file.fd());
-        platform::BufferedOutput out(output_file.fd());
-        Console console{in, out};
+        Console console(input_file.fd(), output_file.fd());
         for (std::size_t i = 0; i < times; ++i) {
             asked.answers.push_back(ask(console, "?\n"));
         }
-        out.flush();
+        console.out.flush();
     }
     asked.prompts = output_file.contents().size() / 3;  // "?\r\n"
     return asked;

@@ -17,7 +17,7 @@ BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
     // Converted here rather than text by text: a console shows the same bytes a file gets, and
     // the digits and line ends of the listing pass through every codeset unchanged.
     if (transcoder_) {
-        hand_on_ = [this, fd](std::string_view bytes) { return transcoder_->write(fd, bytes); };
+        hand_on_ = [this](std::string_view bytes) { return transcoder_->write(bytes); };
     } else {
         hand_on_ = [fd](std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); };
     }

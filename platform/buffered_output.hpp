@@ -21,7 +21,7 @@ public:
     using HandOn = std::function<bool(std::string_view bytes)>;
 
     /// Output to the descriptor `fd`, which stays the caller's; shown through `transcoder`
-    /// when one is given.
+    /// when one is given (which then writes to `fd` itself).
     explicit BufferedOutput(int fd, std::optional<Transcoder> transcoder = std::nullopt);
     /// Output handed to `hand_on`.
     explicit BufferedOutput(HandOn hand_on);

@@ -22,4 +22,10 @@ Read read_some(int fd, char* bytes, std::size_t size);
 /// Writes all of `bytes`, resuming after interruptions and partial writes; false on an error.
 bool write_all(int fd, const char* bytes, std::size_t size);
 
+/// The Windows console behind `fd` (its HANDLE), or nothing when `fd` is not a console. Told by
+/// the console's mode: GetFileType would take NUL, a character device, for one. Defined on
+/// Windows only, where the console is read (here) and written (console_encoding) around the
+/// C runtime.
+void* windows_console(int fd);
+
 }  // namespace sosu::platform

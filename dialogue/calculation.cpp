@@ -8,7 +8,7 @@
 #include "dialogue/texts.hpp"
 #include "engine/listing_scheduler.hpp"
 #include "platform/clock.hpp"
-#include "platform/durable_write.hpp"
+#include "platform/files.hpp"
 
 namespace sosu::dialogue {
 
@@ -37,7 +37,7 @@ bool run_calculation(Console& console) {
     write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
         console, [&](platform::BufferedOutput& file) { write_listing(file, listing); }, platform::current_time,
-        platform::system_file_steps());
+        platform::system_files());
     return offer.answered;
 }
 

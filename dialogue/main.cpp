@@ -19,7 +19,8 @@ int run() {
         return sosu::dialogue::run_program(console);
     } catch (const std::bad_alloc&) {
         // Out of memory, the program ends as it ends at the end of the input. Whatever it was
-        // writing has been taken back on the way here.
+        // writing has been taken back on the way here. (A result file is another matter: memory
+        // that runs out while it is written fails the write, and the dialogue goes on.)
         sosu::dialogue::say(console, sosu::texts::end_notice);
         console.out.flush();
         return 1;

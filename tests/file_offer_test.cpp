@@ -1,23 +1,19 @@
-// The offer of the result file on its own, with a clock and file steps of the test's: the
-// answer 0 writes the listing under the time's name, any other number declines, a step that
-// fails midway brings the failure notice and names the step, and an offer cut short (the input
-// ended, an exception, a signal) leaves no file behind.
+// The offer of the result file on its own (dialogue/result_file), with a clock of the test's
+// and the tests' file system: the answer 0 writes the listing under the time's name, any other
+// number declines, and a step that fails midway, with whatever error, or memory that runs out,
+// brings the failure notice, the offer keeping the step and the error.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <map>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,14 +22,17 @@
 #include "tests/support/memory_file.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/transcript.hpp"
+#include "tests/support/virtual_file_system.hpp"
 
 namespace sosu::dialogue {
 namespace {
 
-namespace fs = std::filesystem;
-using platform::FileSteps;
 using platform::BufferedOutput;
+using platform::FileStep;
 using platform::WriteOutcome;
+using testing::system_error;
+using testing::VirtualFileSystem;
+using Files = std::map<std::string, std::string>;
 using ListingWriter = std::function<void(BufferedOutput&)>;
 
 /// The name that the file name format gives the time `t`, made by the C library's own printf.
@@ -43,19 +42,14 @@ std::string name_by_format(std::int64_t t) {
     return name;
 }
 
-/// Runs each offer in a scratch directory of its own, the working directory where the result
-/// file lands.
-class FileOffer : public ::testing::Test {
+class ResultFileOffer : public ::testing::Test {
 protected:
-    FileOffer() { fs::current_path(directory); }
-    ~FileOffer() override { fs::current_path(before); }
-
     /// What the offer on `input` wrote to the console, and how it ended. The clock gives `t`.
     struct Offered {
-        dialogue::FileOffer offer;
+        FileOffer offer;
         std::string output;
     };
-    Offered offer(const std::string& input, const FileSteps& steps, const ListingWriter& write = {}) {
+    Offered offer(const std::string& input, VirtualFileSystem& files, const ListingWriter& write = {}) {
         const testing::MemoryFile input_file(input);
         const testing::MemoryFile output_file;
         Console console(input_file.fd(), output_file.fd());
@@ -63,65 +57,58 @@ protected:
         Offered offered{offer_result_file(console, listing, [this] {
             ++clock_reads;
             return t;
-        }, steps), {}};
+        }, files), {}};
         console.out.flush();
         offered.output = output_file.contents();
         return offered;
     }
 
-    std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-            found.push_back(entry.path().filename().string());
-        }
-        return found;
-    }
-
-    const fs::path before = fs::current_path();
-    const testing::ScratchDirectory scratch;
-    const fs::path directory = scratch.path();
     static constexpr std::int64_t t = 1295765066;
     const std::string name = name_by_format(t);
     const std::string listing_bytes = "count\r\n2\r\n3\r\n";
+    const std::string shown_name = testing::shown(texts::file_prompt) + testing::shown(texts::name_line, name);
     int clock_reads = 0;
 };
 
-TEST_F(FileOffer, TheAnswerZeroWritesTheListingUnderTheNameOfTheTime) {
-    const Offered offered = offer("0\n", platform::system_file_steps());
+TEST_F(ResultFileOffer, TheAnswerZeroWritesTheListingUnderTheNameOfTheTime) {
+    VirtualFileSystem files;
+    const Offered offered = offer("0\n", files);
     EXPECT_TRUE(offered.offer.answered);
-    EXPECT_EQ(offered.offer.write, WriteOutcome::written);
-    EXPECT_EQ(offered.output, testing::shown(texts::file_prompt) + testing::shown(texts::name_line, name));
+    EXPECT_EQ(offered.offer.write, WriteOutcome{});
+    EXPECT_EQ(offered.output, shown_name);
     EXPECT_EQ(clock_reads, 1);
-    EXPECT_EQ(names(), std::vector<std::string>{name});
-    EXPECT_EQ(testing::read_file(directory / name), listing_bytes);
+    EXPECT_EQ(files.files(), (Files{{name, listing_bytes}}));
 }
 
 // A file under the name ends up as opening it in the table's file mode and writing the listing
 // would leave it: the listing alone, nothing of what stood there.
-TEST_F(FileOffer, AFileUnderTheNameIsReplacedAsTheFileModeReplacesIt) {
-    std::ofstream(directory / name, std::ios::binary) << "a longer file that stood there before\r\n";
-    const fs::path model = directory.string() + "-model";
-    std::ofstream(model, std::ios::binary) << "a longer file that stood there before\r\n";
+TEST_F(ResultFileOffer, AFileUnderTheNameIsReplacedAsTheFileModeReplacesIt) {
+    const std::string standing = "a longer file that stood there before\r\n";
+    const testing::ScratchDirectory scratch;
+    const std::filesystem::path model = scratch.path() / name;
+    std::ofstream(model, std::ios::binary) << standing;
     std::FILE* file = std::fopen(model.c_str(), std::string(texts::file_mode).c_str());
     ASSERT_NE(file, nullptr);
     std::fwrite(listing_bytes.data(), 1, listing_bytes.size(), file);
     std::fclose(file);
 
-    EXPECT_EQ(offer("0\n", platform::system_file_steps()).offer.write, WriteOutcome::written);
-    EXPECT_EQ(testing::read_file(directory / name), testing::read_file(model));
-    fs::remove(model);
+    VirtualFileSystem files;
+    files.add_file(name, standing);
+    EXPECT_EQ(offer("0\n", files).offer.write, WriteOutcome{});
+    EXPECT_EQ(files.files(), (Files{{name, testing::read_file(model)}}));
 }
 
-// Any other number declines: no time is read, no step taken (the steps given are empty, and
-// would throw if called), nothing written. A line without a number asks again.
-TEST_F(FileOffer, AnyOtherNumberDeclinesAndTouchesNothing) {
+// Any other number declines: no time is read, no step taken, nothing written. A line without a
+// number asks again.
+TEST_F(ResultFileOffer, AnyOtherNumberDeclinesAndTouchesNothing) {
     struct Case {
         const char* input;
         std::size_t prompts;
     };
     for (const Case c : {Case{"1\n", 1}, Case{"2\n", 1}, Case{"-1\n", 1}, Case{"00001\n", 1}, Case{"x\n1\n", 2}}) {
         SCOPED_TRACE(c.input);
-        const Offered offered = offer(c.input, FileSteps{});
+        VirtualFileSystem files;
+        const Offered offered = offer(c.input, files);
         EXPECT_TRUE(offered.offer.answered);
         EXPECT_FALSE(offered.offer.write.has_value());
         std::string expected;
@@ -129,82 +116,67 @@ TEST_F(FileOffer, AnyOtherNumberDeclinesAndTouchesNothing) {
             expected += testing::shown(texts::file_prompt);
         }
         EXPECT_EQ(offered.output, expected);
+        EXPECT_TRUE(files.calls().empty());
     }
     EXPECT_EQ(clock_reads, 0);
-    EXPECT_TRUE(names().empty());
 }
 
-// Whichever step fails, once the name is shown: the failure notice follows it, the offer keeps
-// the step that failed, and neither the name nor a temporary file is left.
-TEST_F(FileOffer, AStepThatFailsMidwayBringsTheNoticeAndIsKept) {
-    using Breaking = void (*)(FileSteps&);
+// Whichever step fails, with whatever error, once the name is shown: the failure notice follows
+// it, the offer keeps the step and the error, and neither the name nor a temporary file is left
+// (but after a failed sync of the directory, when the whole file stands under the name).
+TEST_F(ResultFileOffer, AStepThatFailsMidwayBringsTheNoticeAndIsKeptWithItsError) {
     struct Case {
-        const char* step;
-        Breaking breaking;
-        WriteOutcome expected;
+        FileStep step;
+        int error;
+        unsigned after;
     };
     const Case cases[] = {
-        {"create_new_file", [](FileSteps& steps) { steps.create_new_file = [](const std::string&) { return platform::NewFile{}; }; },
-         WriteOutcome::not_created},
-        {"write",
-         [](FileSteps& steps) {
-             // The file is made, but its descriptor is one that cannot be written.
-             steps.create_new_file = [](const std::string& temporary) {
-                 const platform::NewFile created = platform::create_new_file(temporary);
-                 const int read_only = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-                 dup2(read_only, created.fd);
-                 close(read_only);
-                 return created;
-             };
-         },
-         WriteOutcome::write_failed},
-        {"sync_file", [](FileSteps& steps) { steps.sync_file = [](int) { return false; }; }, WriteOutcome::sync_failed},
-        {"replace_file", [](FileSteps& steps) { steps.replace_file = [](const std::string&, const std::string&) { return false; }; },
-         WriteOutcome::rename_failed},
+        {FileStep::check_name, EEXIST, 0},     {FileStep::random_bytes, ENOSYS, 0},
+        {FileStep::create_new_file, ENOENT, 0}, {FileStep::write, ENOSPC, 0},
+        {FileStep::write, EFBIG, 0},            {FileStep::sync_file, EIO, 0},
+        {FileStep::close_file, EIO, 0},         {FileStep::check_name, EACCES, 1},
+        {FileStep::replace_file, EXDEV, 0},     {FileStep::sync_directory, EIO, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.step);
-        FileSteps steps = platform::system_file_steps();
-        c.breaking(steps);
-        const Offered offered = offer("0\n", steps);
+        SCOPED_TRACE(::testing::Message() << platform::step_name(c.step) << " " << c.error);
+        VirtualFileSystem files;
+        files.fail(c.step, c.error, 0, c.after);
+        const Offered offered = offer("0\n", files);
         EXPECT_TRUE(offered.offer.answered);
-        EXPECT_EQ(offered.offer.write, c.expected);
-        EXPECT_EQ(offered.output, testing::shown(texts::file_prompt) + testing::shown(texts::name_line, name) +
-                                      testing::shown(texts::failure_notice));
-        EXPECT_TRUE(names().empty()) << names().front();
+        EXPECT_EQ(offered.offer.write, (WriteOutcome{c.step, system_error(c.error)}));
+        EXPECT_EQ(offered.output, shown_name + testing::shown(texts::failure_notice));
+        const Files left = c.step == FileStep::sync_directory ? Files{{name, listing_bytes}} : Files{};
+        EXPECT_EQ(files.files(), left);
     }
+}
+
+// Memory that runs out in the middle of the listing is one more way for the write to fail: the
+// notice, no file, and the offer answered, so that the dialogue goes on.
+TEST_F(ResultFileOffer, MemoryThatRunsOutMidwayBringsTheNoticeAndLeavesNoFile) {
+    VirtualFileSystem files;
+    const Offered offered = offer("0\n", files, [&](BufferedOutput& file) {
+        file.write(std::string(1 << 20, '7'));
+        file.flush();
+        EXPECT_EQ(files.files().size(), 1U) << "the file was being written";
+        throw std::bad_alloc();
+    });
+    EXPECT_TRUE(offered.offer.answered);
+    EXPECT_EQ(offered.offer.write, (WriteOutcome{FileStep::write, system_error(ENOMEM)}));
+    EXPECT_EQ(offered.output, shown_name + testing::shown(texts::failure_notice));
+    EXPECT_TRUE(files.files().empty());
 }
 
 // The input ends at the prompt: the offer is over unanswered, and nothing is touched.
-TEST_F(FileOffer, TheInputEndingAtThePromptInterruptsTheOffer) {
+TEST_F(ResultFileOffer, TheInputEndingAtThePromptInterruptsTheOffer) {
     for (const char* input : {"", "x\n", " \r\n"}) {
         SCOPED_TRACE(input);
-        const Offered offered = offer(input, FileSteps{});
+        VirtualFileSystem files;
+        const Offered offered = offer(input, files);
         EXPECT_FALSE(offered.offer.answered);
         EXPECT_FALSE(offered.offer.write.has_value());
+        EXPECT_TRUE(files.calls().empty());
     }
     EXPECT_EQ(clock_reads, 0);
-    EXPECT_TRUE(names().empty());
-}
-
-// An exception out of the listing (memory that ran out) reaches the caller with no notice, and
-// a signal that ends the program midway ends it as it would have: either way the file is gone.
-TEST_F(FileOffer, AnExceptionOrASignalMidwayLeavesNoFile) {
-    const auto half_then = [this](auto stop) {
-        return [this, stop](BufferedOutput& file) {
-            file.write(std::string(1 << 20, '7'));
-            file.flush();
-            EXPECT_EQ(names().size(), 1U) << "the file was being written";
-            stop();
-        };
-    };
-    EXPECT_THROW(offer("0\n", platform::system_file_steps(), half_then([] { throw std::bad_alloc(); })),
-                 std::bad_alloc);
-    EXPECT_TRUE(names().empty());
-
-    EXPECT_EXIT(offer("0\n", platform::system_file_steps(), half_then([] { std::raise(SIGTERM); })),
-                ::testing::KilledBySignal(SIGTERM), "");
-    EXPECT_TRUE(names().empty());
 }
 
 }  // namespace

@@ -339,6 +339,35 @@ TEST_F(ResultFileSafety, ADirectorySyncThatFailsGetsTheNoticeAndTheWholeFileStay
     }
 }
 
+TEST_F(ResultFileSafety, ASyncInterruptedBySignalIsTakenAgain) {
+    // EINTR, as a signal that a handler took would give it, once: the file's sync and the
+    // directory's (-P ., its name and its descriptor) are taken again, and the file is made.
+    struct Case {
+        const char* step;
+        std::vector<std::string> injected;
+    };
+    const Case cases[] = {
+        {"the file's fdatasync", {"-e", "trace=fdatasync", "-e", "inject=fdatasync:error=EINTR:when=1"}},
+        {"the directory's fsync", {"-P", ".", "-e", "trace=fsync", "-e", "inject=fsync:error=EINTR:when=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ScratchDirectory here;
+        RunSetup setup(here.path());
+        setup.wrapper = strace_wrapper(c.injected);
+        if (setup.wrapper.empty()) {
+            GTEST_SKIP() << "strace is missing, or may not trace a process here";
+        }
+        const Outcome result = run_program("10\n20\n0\n1\n", setup);
+        const std::string name = name_shown(result.output);
+        ASSERT_FALSE(name.empty());
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, transcript_of_10_to_20(name, false));
+        EXPECT_EQ(entries(here.path()), std::vector<std::string>{name});
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(here.path() / name),
+                            listing(reference_primes(10, 20)));
+    }
+}
+
 TEST_F(ResultFileSafety, ADirectoryThisUserMayWriteButNotReadIsSyncedThroughItsFileSystem) {
     // A drop box, mode 0300: it cannot be opened to be synced, so its file system is synced
     // (syncfs) through the file. Root could read it: the program runs as another user.

@@ -242,15 +242,8 @@ TEST_F(ResultFileSafety, ASignalThatWouldEndTheProgramDuringTheWriteLeavesNoFile
         setup.output_tail = 4096;  // the listing is 115 MB
         setup.core_limit = 0;      // no core file beside the result file
         setup.signal = signal_number;
-        // Sent once the file is well under way: 16 MB of its 115 MB written. The other 99 MB
-        // take even the release build over a tenth of a second, many times the few
-        // milliseconds between two looks at the file: the signal lands before the file is
-        // whole, and a program that let it pass would finish the file and fail the test.
         std::string temporary;
-        setup.send_signal_when = [&] {
-            temporary = file_larger_than(here.path(), 16U << 20);
-            return !temporary.empty();
-        };
+        setup.send_signal_when = once_a_file_is_under_way(here.path(), temporary);
         const Outcome result = run_program("1\n200000000\n0\n1\n", setup);
         EXPECT_EQ(result.end_signal, signal_number);
         EXPECT_TRUE(entries(here.path()).empty());
@@ -284,13 +277,9 @@ TEST_F(ResultFileSafety, AsProcessOneASignalDuringTheWriteLeavesNoFileAndEndsThe
         setup.core_limit = 0;
         setup.time_limit = std::chrono::minutes(2);  // a program that went on would end anyway
         setup.signal = signal_number;
-        // As in the test above: sent from outside the namespace once 16 MB of the file are
-        // written, to the program, not to unshare.
+        // Sent from outside the namespace, to the program, not to unshare.
         std::string temporary;
-        setup.send_signal_when = [&] {
-            temporary = file_larger_than(here.path(), 16U << 20);
-            return !temporary.empty();
-        };
+        setup.send_signal_when = once_a_file_is_under_way(here.path(), temporary);
         setup.signalled_process = process_one_under;
         const Outcome result = run_program("1\n200000000\n0\n1\n", setup);
         EXPECT_FALSE(result.timed_out);

@@ -6,11 +6,6 @@
 #include "platform/descriptors.hpp"
 
 namespace sosu::platform {
-namespace {
-
-constexpr std::size_t buffer_size = std::size_t{1} << 16;
-
-}  // namespace
 
 BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
     : transcoder_(std::move(transcoder)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {

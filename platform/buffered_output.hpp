@@ -19,6 +19,8 @@ class BufferedOutput {
 public:
     /// Takes all of `bytes`, or says that it could not.
     using HandOn = std::function<bool(std::string_view bytes)>;
+    /// The bytes held before they are handed on.
+    static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
     /// Output to the descriptor `fd`, which stays the caller's; shown through `transcoder`
     /// when one is given (which then writes to `fd` itself).

@@ -63,5 +63,28 @@ TEST(BufferedOutput, AHandOnThatFailsDropsTheRest) {
     EXPECT_EQ(handed[1].size(), std::size_t{1} << 17);
 }
 
+TEST(BufferedOutput, AFullBufferIsHandedOnWholeAndOnlyOnceMoreComes) {
+    constexpr std::size_t size = BufferedOutput::buffer_size;
+    std::vector<std::size_t> handed;
+    BufferedOutput out([&](std::string_view bytes) {
+        handed.push_back(bytes.size());
+        return true;
+    });
+    out.write(std::string(size - 1, 'a'));
+    out.write("b");  // fills it to the last byte: still held
+    EXPECT_TRUE(handed.empty());
+    out.write("c");
+    EXPECT_EQ(handed, std::vector<std::size_t>{size});
+    out.write(std::string(size - 1, 'd'));  // fills it again, after the "c"
+    EXPECT_EQ(handed, std::vector<std::size_t>{size});
+    out.write(std::string(size + 1, 'e'));  // more than it holds: handed on at once, after it
+    EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1}));
+    out.write("f");
+    out.write(std::string(size, 'g'));  // just what it holds: held, once the "f" is handed on
+    EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1, 1}));
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1, 1, size}));
+}
+
 }  // namespace
 }  // namespace sosu::platform

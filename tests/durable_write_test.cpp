@@ -212,15 +212,11 @@ TEST_F(DurableWrite, TheDiskIsAskedToTakeEachStretchOfEightMebibytesAsItIsWritte
         }
     }, files), WriteOutcome{});
     EXPECT_EQ(files.files().at(name).size(), size);
-    // Each stretch from where the one before ended, none shorter than 8 MiB: the last 4 MiB
-    // are left to the sync.
-    ASSERT_EQ(files.write_backs().size(), 2U);
-    std::uint64_t next = 0;
-    for (const auto& [offset, length] : files.write_backs()) {
-        EXPECT_EQ(offset, next);
-        EXPECT_GE(length, std::uint64_t{8} << 20);
-        next = offset + length;
-    }
+    // Each stretch from where the one before ended, as soon as it holds 8 MiB (the listing is
+    // handed on 64 KiB at a time): the last 4 MiB are left to the sync.
+    const std::uint64_t stretch = std::uint64_t{8} << 20;
+    using Stretches = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    EXPECT_EQ(files.write_backs(), (Stretches{{0, stretch}, {stretch, stretch}}));
 }
 
 /// The SIGUSR1 taken by a handler of another part of the process.

@@ -149,6 +149,17 @@ TEST_F(Files, WhatStandsUnderTheNameIsToldApart) {
         fs::permissions(directory, fs::perms::sticky_bit, fs::perm_options::remove);
         fs::remove_all(name);
     }
+    // This user's own file in a sticky directory of another user's, which only root can make
+    // here: the file's owner may replace it.
+    if (geteuid() == 0) {
+        file(fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(directory, fs::perms::sticky_bit, fs::perm_options::add);
+        ASSERT_EQ(::chown(directory.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(files.check_name(name.string()), std::error_code());
+        ASSERT_EQ(::chown(directory.c_str(), 0, 0), 0);
+        fs::permissions(directory, fs::perms::sticky_bit, fs::perm_options::remove);
+        fs::remove(name);
+    }
     // Where nothing can be known: the name's directory is a file.
     std::ofstream(directory / "file") << "";
     EXPECT_EQ(files.check_name((directory / "file" / "1797255583").string()), system_error(ENOTDIR));

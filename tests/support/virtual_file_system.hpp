@@ -102,7 +102,8 @@ private:
     // Names and open descriptors share a file's bytes, as names and descriptors share an inode.
     std::map<std::string, std::shared_ptr<std::string>> names_;
     std::map<int, std::shared_ptr<std::string>> open_;
-    int next_fd_ = 3;
+    // From 0, as a process whose standard streams are closed gets them: 0 is a descriptor too.
+    int next_fd_ = 0;
     unsigned char next_random_ = 0;
 };
 

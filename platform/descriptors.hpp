@@ -1,9 +1,9 @@
 #pragma once
-// Reading and writing the program's standard input and output. Every byte goes through
-// unchanged: the writers make the CR LF line ends, the dialogue those of the texts and
-// line_formatter those of the prime lines. (On Windows the C runtime's mode of a descriptor
-// still applies: standard_streams sets it; and a console is read as UTF-16, made Shift_JIS the
-// way text mode would give it.)
+// Reading and writing the program's standard input and output (and on Windows the result
+// file's writes too). Every byte goes through unchanged: the writers make the CR LF line ends,
+// the dialogue those of the texts and line_formatter those of the prime lines. (On Windows the
+// C runtime's mode of a descriptor still applies: standard_streams and files set it; and a
+// console is read as UTF-16, made Shift_JIS the way text mode would give it.)
 
 #include <cstddef>
 

@@ -4,11 +4,12 @@
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "platform/descriptors.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -81,13 +82,12 @@ public:
     }
 
     Transfer write(int fd, std::string_view bytes) override {
-        // The C runtime counts in unsigned int and answers in int: one call takes at most 1 GiB.
-        const auto size = static_cast<unsigned int>(std::min(bytes.size(), std::size_t{1} << 30));
-        const int written = ::_write(fd, bytes.data(), size);
-        if (written < 0) {
+        // All of it, as standard output is written (Windows has no EINTR to take a step again
+        // after): the C runtime's calls each take at most what its int can answer.
+        if (!write_all(fd, bytes.data(), bytes.size())) {
             return {0, runtime_error()};
         }
-        return {static_cast<std::size_t>(written), {}};
+        return {bytes.size(), {}};
     }
 
     // Windows has no way to start the write-back of a part of a file: the final flush writes all.

@@ -172,8 +172,10 @@ TEST_F(Files, WhatStandsUnderTheNameIsToldApart) {
 
 TEST_F(Files, ADirectoryThatCannotBeOpenedForItsSyncIsAFailedSync) {
     // No descriptor left for the directory (EMFILE): the file descriptor limit is set to the
-    // lowest free descriptor for the call.
+    // lowest free descriptor for the call. (Synced first with descriptors to spare: the
+    // sanitizer's check of the call then needs none of its own under the limit.)
     const std::string name = (directory / "1797255583").string();
+    EXPECT_FALSE(files.sync_directory(name));
     rlimit before_limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before_limit), 0);
     const int lowest_free = dup(STDIN_FILENO);
@@ -185,7 +187,6 @@ TEST_F(Files, ADirectoryThatCannotBeOpenedForItsSyncIsAFailedSync) {
     const std::error_code synced = files.sync_directory(name);
     setrlimit(RLIMIT_NOFILE, &before_limit);
     EXPECT_EQ(synced, system_error(EMFILE));
-    EXPECT_FALSE(files.sync_directory(name));
 }
 
 TEST_F(Files, TheDirectorySyncedIsTheOneThatHoldsTheName) {

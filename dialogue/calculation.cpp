@@ -36,8 +36,8 @@ bool run_calculation(Console& console) {
     const Listing listing{texts::fill(texts::count_line, counted.count), *x, *y, std::move(counted.kept)};
     write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
-        console, [&](platform::BufferedOutput& file) { write_listing(file, listing); }, platform::current_time,
-        platform::system_files());
+        console, [&](platform::BufferedOutput& file) { write_listing(file, listing); },
+        platform::current_time, platform::system_files());
     return offer.answered;
 }
 

@@ -92,7 +92,9 @@ public:
         std::uint64_t handed_on = 0;
         std::uint64_t sent = 0;
         BufferedOutput out([&](std::string_view bytes) {
-            error = all_through(bytes, [&](std::string_view rest) { return files_.write(fd_, rest); });
+            error = all_through(bytes, [&](std::string_view rest) {
+                return files_.write(fd_, rest);
+            });
             if (error) {
                 return false;
             }
@@ -129,7 +131,8 @@ public:
             return {FileStep::replace_file, unrenamed};
         }
         renamed_ = true;
-        if (const std::error_code unsynced_entry = retried([&] { return files_.sync_directory(name); })) {
+        const std::error_code unsynced_entry = retried([&] { return files_.sync_directory(name); });
+        if (unsynced_entry) {
             return {FileStep::sync_directory, unsynced_entry};
         }
         return {};

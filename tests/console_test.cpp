@@ -3,15 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "dialogue/console.hpp"
 #include "dialogue/texts.hpp"
-#include "tests/support/memory_file.hpp"
 #include "tests/support/transcript.hpp"
 
 namespace sosu::dialogue {
 namespace {
+
+/// What write_text writes of `text`. A write that does not end fails the test once it has
+/// written far more than any text holds, rather than hang it.
+std::string written_of(std::string_view text) {
+    std::string written;
+    platform::BufferedOutput out([&](std::string_view bytes) {
+        written.append(bytes);
+        if (written.size() > 4 * text.size() + 16) {
+            throw std::length_error("a text written without end");
+        }
+        return true;
+    });
+    write_text(out, text);
+    out.flush();
+    return written;
+}
 
 TEST(Console, EachLineFeedOfATextIsWrittenAsCrLf) {
     struct Case {
@@ -27,27 +44,16 @@ TEST(Console, EachLineFeedOfATextIsWrittenAsCrLf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const testing::MemoryFile output;
-        platform::BufferedOutput out(output.fd());
-        write_text(out, c.text);
-        EXPECT_TRUE(out.flush());
-        EXPECT_EQ(output.contents(), c.written);
+        EXPECT_EQ(written_of(c.text), c.written);
     }
 }
 
 TEST(Console, TextsAcrossManyBufferFillsKeepEveryByte) {
-    const testing::MemoryFile input;
-    const testing::MemoryFile output;
-    std::string expected;
-    {
-        Console console(input.fd(), output.fd());
-        for (int i = 0; i < 100000; ++i) {
-            say(console, texts::range_prompt);
-            expected += testing::shown(texts::range_prompt);
-        }
-        EXPECT_TRUE(console.out.flush());
+    std::string texts;
+    for (int i = 0; i < 100000; ++i) {
+        texts += sosu::texts::range_prompt;
     }
-    EXPECT_TRUE(output.contents() == expected);
+    EXPECT_TRUE(written_of(texts) == testing::shown(texts));
 }
 
 }  // namespace

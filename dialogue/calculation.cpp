@@ -10,10 +10,9 @@
 #include "engine/prime_count.hpp"
 #include "platform/clock.hpp"
 #include "platform/cores.hpp"
-#include "platform/durable_write.hpp"
+#include "platform/files.hpp"
 
 namespace sosu::dialogue {
-
 namespace {
 
 /// The workers of a range's count and listing: as many as the cores the program may use, which
@@ -25,10 +24,10 @@ unsigned workers_for(int x, int y) {
 
 }  // namespace
 
-void write_listing(platform::TextOutput& out, const Listing& listing) {
-    out.write_text(listing.count_line);
+void write_listing(platform::BufferedOutput& out, const Listing& listing) {
+    write_text(out, listing.count_line);
     engine::write_prime_lines(listing.bits, [&](std::string_view lines) {
-        out.write_raw(lines);
+        out.write(lines);
         return !out.failed();
     });
 }
@@ -49,8 +48,8 @@ bool run_calculation(Console& console) {
     const Listing listing{texts::fill(texts::count_line, counted.count), std::move(counted.bits)};
     write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
-        console, [&](platform::TextOutput& file) { write_listing(file, listing); }, platform::current_time,
-        platform::system_file_steps());
+        console, [&](platform::BufferedOutput& file) { write_listing(file, listing); },
+        platform::current_time, platform::system_files());
     return offer.answered;
 }
 

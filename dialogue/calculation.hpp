@@ -6,7 +6,7 @@
 
 #include "dialogue/console.hpp"
 #include "engine/range_bits.hpp"
-#include "platform/text_output.hpp"
+#include "platform/buffered_output.hpp"
 
 namespace sosu::dialogue {
 
@@ -20,7 +20,7 @@ struct Listing {
 /// Writes the count line and then one line per prime of the range, formatted block by block
 /// from the kept bits, or else sieved block by block, straight into the output: the same on
 /// the console and in the result file. Stops early once the output fails: nobody reads the rest.
-void write_listing(platform::TextOutput& out, const Listing& listing);
+void write_listing(platform::BufferedOutput& out, const Listing& listing);
 
 /// One calculation: asks for a range, lists its primes and offers the result file. False when
 /// the input ended before it was through.

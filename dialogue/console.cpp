@@ -1,11 +1,25 @@
 #include "dialogue/console.hpp"
 
 #include "dialogue/number_input.hpp"
+#include "engine/line_end.hpp"
 
 namespace sosu::dialogue {
 
+void write_text(platform::BufferedOutput& out, std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t line_feed = text.find('\n', at);
+        if (line_feed == std::string_view::npos) {
+            out.write(text.substr(at));
+            break;
+        }
+        out.write(text.substr(at, line_feed - at));
+        out.write(engine::line_end);
+        at = line_feed + 1;
+    }
+}
+
 void say(Console& console, std::string_view text) {
-    console.out.write_text(text);
+    write_text(console.out, text);
 }
 
 std::optional<int> ask(Console& console, std::string_view prompt) {

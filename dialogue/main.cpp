@@ -13,17 +13,16 @@ namespace {
 
 int run() {
     namespace platform = sosu::platform;
-    sosu::dialogue::InputBuffer in(platform::standard_input);
-    platform::TextOutput out(platform::standard_output,
-                             platform::console_transcoder(platform::standard_output));
-    sosu::dialogue::Console console{in, out};
+    sosu::dialogue::Console console(platform::standard_input, platform::standard_output,
+                                    platform::console_transcoder(platform::standard_output));
     try {
         return sosu::dialogue::run_program(console);
     } catch (const std::bad_alloc&) {
         // Out of memory, the program ends as it ends at the end of the input. Whatever it was
-        // writing has been taken back on the way here.
+        // writing has been taken back on the way here. (A result file is another matter: memory
+        // that runs out while it is written fails the write, and the dialogue goes on.)
         sosu::dialogue::say(console, sosu::texts::end_notice);
-        out.flush();
+        console.out.flush();
         return 1;
     }
 }

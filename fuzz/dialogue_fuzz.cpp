@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,9 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::MemoryFile out;
     int status = 0;
     {
-        auto buffer = std::make_unique<dialogue::InputBuffer>(in.fd());
-        platform::TextOutput text(out.fd());
-        dialogue::Console console{*buffer, text};
+        dialogue::Console console(in.fd(), out.fd());
         // The program makes its result files in the working directory; libFuzzer finds its own
         // files relative to the directory it was started in. So the dialogue alone runs in the
         // scratch directory.
@@ -152,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::filesystem::current_path(scratch_directory());
         status = dialogue::run_program(console);
         std::filesystem::current_path(started_in);
-        fuzz::require(!text.failed(), "the output was written");
+        fuzz::require(!console.out.failed(), "the output was written");
     }
     fuzz::require(status == 1, "the exit status is 1");
     check_output(out.contents());

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     testing::MemoryFile out;
     std::vector<int> answers;
     {
-        auto buffer = std::make_unique<dialogue::InputBuffer>(in.fd());
-        platform::TextOutput text(out.fd());
-        dialogue::Console console{*buffer, text};
+        dialogue::Console console(in.fd(), out.fd());
         // One ask past the model's last answer must find the end too.
         while (answers.size() <= expected.size()) {
             const std::optional<int> answer = dialogue::ask(console, prompt);
@@ -67,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             answers.push_back(*answer);
         }
-        fuzz::require(text.flush(), "the prompts were written");
+        fuzz::require(console.out.flush(), "the prompts were written");
     }
     fuzz::require(answers == expected, "the answers are the model's");
 

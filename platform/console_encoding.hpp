@@ -17,14 +17,14 @@ namespace sosu::platform {
 /// held back and shown with the next one.
 class Transcoder {
 public:
-    /// A converter into the Unix codeset `codeset`, or nothing when the system cannot convert
-    /// into it. Defined on POSIX systems only: a Windows console is reached through
-    /// console_transcoder alone, and nothing there calls this.
-    static std::optional<Transcoder> into(const std::string& codeset);
+    /// A converter into the Unix codeset `codeset` that writes to `fd`, or nothing when the
+    /// system cannot convert into it. Defined on POSIX systems only: a Windows console is
+    /// reached through console_transcoder alone, and nothing there calls this.
+    static std::optional<Transcoder> into(const std::string& codeset, int fd);
 
-    /// Shows `bytes` on `fd` converted; a character that the target lacks becomes one "?".
-    /// False when the write fails.
-    bool write(int fd, std::string_view bytes);
+    /// Shows `bytes` converted; a character that the target lacks becomes one "?". False when
+    /// the write fails.
+    bool write(std::string_view bytes);
 
 private:
     friend std::optional<Transcoder> console_transcoder(int fd);
@@ -32,14 +32,16 @@ private:
         void operator()(void* target) const;
     };
     explicit Transcoder(void* target) : target_(target) {}
-    /// The iconv converter on POSIX; the console's output handle, not ours to close, on Windows.
+    /// On POSIX the iconv converter and the descriptor it writes to; on Windows the console's
+    /// output handle, not ours to close.
     std::unique_ptr<void, Closer> target_;
     std::string held_;  ///< the start of a character cut off at the end of the last piece
 };
 
 /// What texts written to `fd` need: nothing unless `fd` is a console that does not show
-/// Shift_JIS as it is (a terminal whose locale's codeset is another, or any Windows console).
-/// A terminal whose codeset the system cannot convert into is given ASCII.
+/// Shift_JIS as it is (a terminal whose locale's codeset is another, or any Windows console),
+/// else a transcoder that writes to it. A terminal whose codeset the system cannot convert
+/// into is given ASCII.
 std::optional<Transcoder> console_transcoder(int fd);
 
 }  // namespace sosu::platform

@@ -16,6 +16,12 @@ namespace {
 
 constexpr const char* source_codeset = "CP932";
 
+/// What a transcoder holds on POSIX: its converter, and where the converted bytes go.
+struct Target {
+    iconv_t converter;
+    int fd;
+};
+
 /// The codeset name in capitals without punctuation, so that "Shift_JIS" matches "SHIFT-JIS".
 std::string squeezed(std::string_view name) {
     std::string out;
@@ -117,20 +123,23 @@ std::string convert(iconv_t descriptor, std::string& held, std::string_view text
 }  // namespace
 
 void Transcoder::Closer::operator()(void* target) const {
-    iconv_close(static_cast<iconv_t>(target));
+    const std::unique_ptr<Target> closed(static_cast<Target*>(target));
+    iconv_close(closed->converter);
 }
 
-std::optional<Transcoder> Transcoder::into(const std::string& codeset) {
-    iconv_t descriptor = iconv_open(codeset.c_str(), source_codeset);
-    if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+std::optional<Transcoder> Transcoder::into(const std::string& codeset, int fd) {
+    auto target = std::make_unique<Target>(Target{reinterpret_cast<iconv_t>(-1), fd});
+    target->converter = iconv_open(codeset.c_str(), source_codeset);
+    if (target->converter == reinterpret_cast<iconv_t>(-1)) {
         return std::nullopt;
     }
-    return Transcoder(descriptor);
+    return Transcoder(target.release());
 }
 
-bool Transcoder::write(int fd, std::string_view bytes) {
-    const std::string converted = convert(static_cast<iconv_t>(target_.get()), held_, bytes);
-    return write_all(fd, converted.data(), converted.size());
+bool Transcoder::write(std::string_view bytes) {
+    const auto& target = *static_cast<const Target*>(target_.get());
+    const std::string converted = convert(target.converter, held_, bytes);
+    return write_all(target.fd, converted.data(), converted.size());
 }
 
 std::optional<Transcoder> console_transcoder(int fd) {
@@ -142,12 +151,12 @@ std::optional<Transcoder> console_transcoder(int fd) {
         return std::nullopt;
     }
     if (std::optional<Transcoder> known =
-            Transcoder::into(names_ascii(codeset) ? std::string("UTF-8") : codeset)) {
+            Transcoder::into(names_ascii(codeset) ? std::string("UTF-8") : codeset, fd)) {
         return known;
     }
     // A codeset the converter does not know: ASCII, which the codesets of locales hold, still
     // reads on its terminal, each other character as one "?" rather than raw Shift_JIS.
-    return Transcoder::into("ASCII");
+    return Transcoder::into("ASCII", fd);
 }
 
 }  // namespace sosu::platform

@@ -1,10 +1,11 @@
 #include "platform/console_encoding.hpp"
 
 #include <algorithm>
-#include <io.h>
 #include <string>
 #include <utility>
 #include <windows.h>
+
+#include "platform/descriptors.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -47,7 +48,7 @@ void Transcoder::Closer::operator()(void*) const {}
 
 // The console shows UTF-16 in whatever code page it was left in: its code page is never
 // changed, since a change would outlive the program and garble the programs run after it.
-bool Transcoder::write(int, std::string_view bytes) {
+bool Transcoder::write(std::string_view bytes) {
     std::string text = std::move(held_);
     held_.clear();
     text.append(bytes);
@@ -66,14 +67,11 @@ bool Transcoder::write(int, std::string_view bytes) {
     return write_console(static_cast<HANDLE>(target_.get()), wide);
 }
 
-// A console is told by its mode: GetFileType would take NUL, a character device, for one.
 std::optional<Transcoder> console_transcoder(int fd) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    DWORD mode = 0;
-    if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
-        return std::nullopt;
+    if (void* console = windows_console(fd)) {
+        return Transcoder(console);
     }
-    return Transcoder(handle);
+    return std::nullopt;
 }
 
 }  // namespace sosu::platform

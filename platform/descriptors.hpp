@@ -1,7 +1,7 @@
 #pragma once
-// Reading and writing the program's descriptors: standard input and output, and the result
-// file. Every byte goes through unchanged: the writers make the CR LF line ends, text_output
-// those of the texts and line_formatter those of the prime lines. (On Windows the
+// Reading and writing the program's standard input and output (and on Windows the result
+// file's writes too). Every byte goes through unchanged: the writers make the CR LF line ends,
+// the dialogue those of the texts and line_formatter those of the prime lines. (On Windows the
 // C runtime's mode of a descriptor still applies: standard_streams and files set it; and a
 // console is read as UTF-16, made Shift_JIS the way text mode would give it.)
 
@@ -21,5 +21,11 @@ Read read_some(int fd, char* bytes, std::size_t size);
 
 /// Writes all of `bytes`, resuming after interruptions and partial writes; false on an error.
 bool write_all(int fd, const char* bytes, std::size_t size);
+
+/// The Windows console behind `fd` (its HANDLE), or nothing when `fd` is not a console. Told by
+/// the console's mode: GetFileType would take NUL, a character device, for one. Defined on
+/// Windows only, where the console is read (here) and written (console_encoding) around the
+/// C runtime.
+void* windows_console(int fd);
 
 }  // namespace sosu::platform

@@ -21,16 +21,6 @@ unsigned int call_size(std::size_t size) {
     return static_cast<unsigned int>(std::min(size, largest_call));
 }
 
-/// The console's input handle behind `fd`, or nothing when `fd` is not a console.
-HANDLE console_input(int fd) {
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    DWORD mode = 0;
-    if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
-        return nullptr;
-    }
-    return handle;
-}
-
 /// A line typed at the console, as the C runtime's text mode would give its bytes: CR LF as
 /// LF, and the input ended by Ctrl-Z. The characters are read as UTF-16 and made Shift_JIS
 /// here, never by the console: the console's own conversion into a code page such as 437 maps
@@ -67,8 +57,17 @@ Read read_console(HANDLE console, char* bytes, std::size_t size) {
 
 }  // namespace
 
+void* windows_console(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) {
+        return nullptr;
+    }
+    return handle;
+}
+
 Read read_some(int fd, char* bytes, std::size_t size) {
-    if (HANDLE console = console_input(fd)) {
+    if (HANDLE console = windows_console(fd)) {
         return read_console(console, bytes, size);
     }
     const int got = ::_read(fd, bytes, call_size(size));

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <new>
+#include <span>
 #include <string_view>
-#include <utility>
 
 #include "platform/interrupts.hpp"
 
@@ -25,15 +25,44 @@ constexpr std::size_t random_characters = 10;
 /// final sync waits only for the last one.
 constexpr std::uint64_t write_back_stretch = std::uint64_t{8} << 20;
 
-/// A name for the file while it is written, beside its final name `name`: nobody can know it
-/// beforehand, and its end says that the file is incomplete. None without random numbers.
-std::optional<std::string> temporary_name(const std::string& name, const FileSteps& steps) {
-    std::array<unsigned char, random_characters> bytes{};
-    if (!steps.random_bytes(bytes)) {
-        return std::nullopt;
+bool interrupted(const std::error_code& error) {
+    return error == std::errc::interrupted;
+}
+
+/// `step()`, which gives its error, taken again for as long as a signal interrupts it.
+template <typename Step>
+std::error_code retried(Step step) {
+    for (;;) {
+        const std::error_code error = step();
+        if (!interrupted(error)) {
+            return error;
+        }
     }
+}
+
+/// All of `bytes` through `step`, one call at a time, each of which takes a part from the start
+/// of what it is given: the next call is given the rest, or the same again after an
+/// interruption. The first other error, or nothing.
+template <typename Bytes, typename Step>
+std::error_code all_through(Bytes bytes, Step step) {
+    while (!bytes.empty()) {
+        const Transfer done = step(bytes);
+        if (interrupted(done.error)) {
+            continue;
+        }
+        if (done.error) {
+            return done.error;
+        }
+        bytes = Bytes(bytes.data() + done.count, bytes.size() - done.count);
+    }
+    return {};
+}
+
+/// A name for the file while it is written, beside its final name `name`: nobody can know it
+/// beforehand, and its end says that the file is incomplete.
+std::string temporary_name(const std::string& name, std::span<const unsigned char> random) {
     std::string temporary = name + ".";
-    for (unsigned char byte : bytes) {
+    for (unsigned char byte : random) {
         temporary += name_alphabet[byte % name_alphabet.size()];
     }
     return temporary + ".incomplete";
@@ -41,103 +70,129 @@ std::optional<std::string> temporary_name(const std::string& name, const FileSte
 
 /// The file being written under its temporary name. Unless it was renamed onto its final name,
 /// it is closed and removed when this goes out of scope, however that happens: a failed step,
-/// or an exception such as a failed allocation on its way out of the program.
+/// or an exception on its way out.
 class TemporaryFile {
 public:
-    TemporaryFile(int fd, std::string name, const FileSteps& steps)
-        : fd_(fd), name_(std::move(name)), steps_(steps) {}
+    TemporaryFile(FileSystem& files, int fd, const std::string& name)
+        : files_(files), fd_(fd), name_(name) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (fd_ >= 0) {
-            steps_.close_file(fd_);
+            files_.close_file(fd_);
         }
         if (!renamed_) {
-            steps_.remove_file(name_);
+            files_.remove_file(name_);
         }
     }
 
-    int fd() const { return fd_; }
+    /// Has `write` write into the file, its stretches sent on to the disk as they are done.
+    WriteOutcome write_with(const std::function<void(BufferedOutput&)>& write) {
+        std::error_code error;
+        std::uint64_t handed_on = 0;
+        std::uint64_t sent = 0;
+        BufferedOutput out([&](std::string_view bytes) {
+            error = all_through(bytes, [&](std::string_view rest) {
+                return files_.write(fd_, rest);
+            });
+            if (error) {
+                return false;
+            }
+            handed_on += bytes.size();
+            if (handed_on - sent >= write_back_stretch) {
+                files_.start_write_back(fd_, sent, handed_on - sent);
+                sent = handed_on;
+            }
+            return true;
+        });
+        write(out);
+        if (!out.flush()) {
+            return {FileStep::write, error};
+        }
+        return {};
+    }
 
     /// Syncs and closes the file, renames it onto `name` and syncs the directory.
     WriteOutcome sync_and_rename(const std::string& name) {
-        const bool synced = steps_.sync_file(fd_);
-        const bool closed = steps_.close_file(fd_);
+        const std::error_code unsynced = retried([&] { return files_.sync_file(fd_); });
+        const std::error_code unclosed = files_.close_file(fd_);
         fd_ = -1;
-        if (!synced) {
-            return WriteOutcome::sync_failed;
+        if (unsynced) {
+            return {FileStep::sync_file, unsynced};
         }
-        if (!closed) {
-            return WriteOutcome::close_failed;
+        if (unclosed) {
+            return {FileStep::close_file, unclosed};
         }
         // Checked again, since the write may have taken long enough for the name to change.
-        if (!steps_.may_replace(name)) {
-            return WriteOutcome::name_kept_at_rename;
+        if (const std::error_code refused = files_.check_name(name)) {
+            return {FileStep::check_name, refused};
         }
-        renamed_ = steps_.replace_file(name_, name);
-        if (!renamed_) {
-            return WriteOutcome::rename_failed;
+        if (const std::error_code unrenamed = files_.replace_file(name_, name)) {
+            return {FileStep::replace_file, unrenamed};
         }
-        return steps_.sync_directory(name) ? WriteOutcome::written
-                                           : WriteOutcome::directory_sync_failed;
+        renamed_ = true;
+        const std::error_code unsynced_entry = retried([&] { return files_.sync_directory(name); });
+        if (unsynced_entry) {
+            return {FileStep::sync_directory, unsynced_entry};
+        }
+        return {};
     }
 
 private:
+    FileSystem& files_;
     int fd_;
-    std::string name_;
-    const FileSteps& steps_;
+    const std::string& name_;
     bool renamed_ = false;
 };
 
-/// Has `write` write into the file, its stretches sent on to the disk as they are done; false
-/// when a write failed.
-bool write_into(TemporaryFile& file, const std::function<void(TextOutput&)>& write, const FileSteps& steps) {
-    TextOutput out(file.fd());
-    out.follow_progress([&steps, fd = file.fd(), sent = std::uint64_t{0}](std::uint64_t written) mutable {
-        if (written - sent >= write_back_stretch) {
-            steps.start_write_back(fd, sent, written - sent);
-            sent = written;
+WriteOutcome write_steps(const std::string& name, const std::function<void(BufferedOutput&)>& write,
+                         FileSystem& files) {
+    // What stands under the name is looked at before the long write, not after it.
+    if (const std::error_code refused = files.check_name(name)) {
+        return {FileStep::check_name, refused};
+    }
+    for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+        std::array<unsigned char, random_characters> random{};
+        if (const std::error_code error = all_through(
+                std::span<unsigned char>(random),
+                [&](std::span<unsigned char> rest) { return files.random_bytes(rest); })) {
+            return {FileStep::random_bytes, error};
         }
-    });
-    write(out);
-    return out.flush();
+        const std::string temporary = temporary_name(name, random);
+        // Set before the file exists, so that no moment is left in which a signal finds it
+        // unknown. A signal before the creation removes at most a file that chance gave the
+        // same unpredictable name.
+        const RemovalOnInterrupt removal(temporary);
+        NewFile created;
+        const std::error_code error = retried([&] {
+            created = files.create_new_file(temporary);
+            return created.error;
+        });
+        if (error == std::errc::file_exists) {
+            continue;  // drawn again
+        }
+        if (error) {
+            return {FileStep::create_new_file, error};
+        }
+        TemporaryFile file(files, created.fd, temporary);
+        if (const WriteOutcome outcome = file.write_with(write); !outcome.written()) {
+            return outcome;
+        }
+        return file.sync_and_rename(name);
+    }
+    return {FileStep::create_new_file, std::make_error_code(std::errc::file_exists)};
 }
 
 }  // namespace
 
-FileSteps system_file_steps() {
-    return {may_replace, random_bytes, create_new_file, start_write_back, sync_file,
-            close_file,  replace_file, sync_directory,  remove_file};
-}
-
-WriteOutcome write_durably(const std::string& name, const std::function<void(TextOutput&)>& write,
-                           const FileSteps& steps) {
-    // What stands under the name is looked at before the long write, not after it.
-    if (!steps.may_replace(name)) {
-        return WriteOutcome::name_kept;
+WriteOutcome write_durably(const std::string& name, const std::function<void(BufferedOutput&)>& write,
+                           FileSystem& files) {
+    try {
+        return write_steps(name, write, files);
+    } catch (const std::bad_alloc&) {
+        // The file was closed and removed on the way here.
+        return {FileStep::write, std::make_error_code(std::errc::not_enough_memory)};
     }
-    for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-        const std::optional<std::string> temporary = temporary_name(name, steps);
-        if (!temporary) {
-            return WriteOutcome::no_random_name;
-        }
-        // Set before the file exists, so that no moment is left in which a signal finds it
-        // unknown. A signal before the creation removes at most a file that chance gave the
-        // same unpredictable name.
-        const RemovalOnInterrupt removal(*temporary);
-        const NewFile created = steps.create_new_file(*temporary);
-        if (created.fd >= 0) {
-            TemporaryFile file(created.fd, *temporary, steps);
-            if (!write_into(file, write, steps)) {
-                return WriteOutcome::write_failed;
-            }
-            return file.sync_and_rename(name);
-        }
-        if (!created.name_taken) {
-            return WriteOutcome::not_created;
-        }
-    }
-    return WriteOutcome::not_created;
 }
 
 }  // namespace sosu::platform

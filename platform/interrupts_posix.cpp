@@ -13,10 +13,11 @@ namespace {
 // The signals whose default action ends the program and that a program may catch, besides the
 // real-time ones: an interrupt, a hang-up, a quit (Ctrl-\), a kill other than -9, a timer, a
 // faulting instruction, a limit of processor time. SIGPIPE among them still ends the program,
-// as it always did, the file removed first.
+// the file removed first. SIGXFSZ is not among them: the program ignores it from its start
+// (ignore_file_size_signal), and an ignored signal is left ignored.
 constexpr std::array ending_signals{SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
                                     SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-                                    SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ,
+                                    SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU,
                                     SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
 
 /// Calls `act` with each signal that would end the program, the real-time ones included.

@@ -1,7 +1,10 @@
 #include "platform/interrupts.hpp"
 
 #include <atomic>
+#include <cwchar>
 #include <windows.h>
+
+#include "platform/files.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -27,12 +30,9 @@ BOOL WINAPI remove_on_interrupt(DWORD) {
 void ignore_file_size_signal() {}
 
 RemovalOnInterrupt::RemovalOnInterrupt(const std::string& name) {
-    // The program's names are ASCII: each char is a UTF-16 unit of the same value.
     if (name.size() < MAX_PATH) {
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            watched_name[i] = static_cast<unsigned char>(name[i]);
-        }
-        watched_name[name.size()] = L'\0';
+        const std::wstring wide = wide_name(name);
+        std::wmemcpy(watched_name, wide.c_str(), wide.size() + 1);
         watching.store(true);
     }
     ::SetConsoleCtrlHandler(remove_on_interrupt, TRUE);

@@ -6,9 +6,11 @@
 namespace sosu::platform {
 
 // POSIX descriptors pass every byte unchanged already. A pipe, though, holds only 64 KiB by
-// default: the listing, written a block of megabytes at a time, then waits on the reader at
-// every 64 KiB. Raised to 1 MiB (what an unprivileged process may ask for), 1 to 10^9 went
-// through `| cat` in well under half the time. Where the system refuses, the pipe stays as it is.
+// default, and the listing hands its lines on in pieces of up to a few hundred kilobytes: each
+// would go through in several turns, the writer waiting on the reader between them. Raised to
+// 1 MiB (what an unprivileged process may ask for by default), the pipe takes a piece in one
+// turn; bench/run shows what that gives, a peer timed through a pipe of each size. Where the
+// system refuses, the pipe stays as it is.
 void prepare_standard_streams() {
 #ifdef F_SETPIPE_SZ
     struct stat status {};

@@ -18,11 +18,11 @@ namespace {
 
 /// What `codeset`'s transcoder writes for `pieces`, written one after another.
 std::string shown_in(const char* codeset, const std::vector<std::string_view>& pieces) {
-    std::optional<Transcoder> transcoder = Transcoder::into(codeset);
-    EXPECT_TRUE(transcoder.has_value()) << codeset;
     const testing::MemoryFile file;
+    std::optional<Transcoder> transcoder = Transcoder::into(codeset, file.fd());
+    EXPECT_TRUE(transcoder.has_value()) << codeset;
     for (std::string_view piece : pieces) {
-        EXPECT_TRUE(transcoder->write(file.fd(), piece));
+        EXPECT_TRUE(transcoder->write(piece));
     }
     return file.contents();
 }

@@ -1,19 +1,15 @@
-// The durable write step by step, each of the system's steps made to fail in turn through
-// FileSteps: the outcome names the step, the name keeps what stood there, and nothing is
-// left under the temporary name. The end-to-end suite makes the real system fail.
+// The durable write step by step on the tests' file system: each step made to fail in turn
+// with an error of its own, interrupted, or cut short. A failed step is named with its error,
+// the name keeps what stood there, nothing is left under the temporary name, and each
+// descriptor is closed once. tests/files_test.cpp runs it on the system's file system, and the
+// end-to-end suite makes the real system fail.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -23,156 +19,204 @@
 
 #include "platform/durable_write.hpp"
 #include "tests/support/result_files.hpp"
-#include "tests/support/scratch_directory.hpp"
+#include "tests/support/virtual_file_system.hpp"
 
 namespace sosu::platform {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::system_error;
+using Files = std::map<std::string, std::string>;
+
+using testing::VirtualFileSystem;
+
+/// The temporary names that the file was to be made under, in order.
+std::vector<std::string> drawn(const VirtualFileSystem& files) {
+    std::vector<std::string> names;
+    for (const VirtualFileSystem::Call& call : files.calls_of(FileStep::create_new_file)) {
+        names.push_back(call.subject);
+    }
+    return names;
+}
+
+/// Every descriptor made was closed, once, and nothing was called with one closed.
+void expect_descriptors_closed_once(const VirtualFileSystem& files) {
+    EXPECT_TRUE(files.open_descriptors().empty());
+    for (const VirtualFileSystem::Call& call : files.misuses()) {
+        ADD_FAILURE() << step_name(call.step) << " of descriptor " << call.subject << ", not open";
+    }
+}
 
 class DurableWrite : public ::testing::Test {
 protected:
-    DurableWrite() { std::ofstream(name, std::ios::binary) << before; }
-
-    /// The names in the directory beside `name`.
-    std::vector<std::string> others() const {
-        std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-            if (entry.path() != name) {
-                found.push_back(entry.path().filename().string());
-            }
-        }
-        return found;
+    /// Writes the listing durably under the name through `on`.
+    WriteOutcome write(VirtualFileSystem& on) {
+        return write_durably(name, [this](BufferedOutput& out) { out.write(listing); }, on);
     }
 
-    std::string contents() const { return testing::read_file(name); }
-
-    /// Writes `listing` through `steps`, keeping every temporary name drawn.
-    WriteOutcome write(FileSteps steps) {
-        auto create = std::move(steps.create_new_file);
-        steps.create_new_file = [this, create](const std::string& temporary) {
-            drawn.push_back(temporary);
-            return create(temporary);
-        };
-        return write_durably(name, [this](TextOutput& out) { out.write_raw(listing); }, steps);
-    }
-
-    const testing::ScratchDirectory scratch;
-    const fs::path directory = scratch.path();
-    const std::string name = (directory / "1797255583").string();
+    const std::string name = "1797255583";
     const std::string before = "what stood there before\r\n";
     const std::string listing = "count\r\n2\r\n3\r\n";
-    std::vector<std::string> drawn;
 };
 
-TEST_F(DurableWrite, AllStepsWellWritesTheWholeFileUnderItsNameAndNothingBeside) {
-    EXPECT_EQ(write(system_file_steps()), WriteOutcome::written);
-    EXPECT_EQ(contents(), listing);
-    EXPECT_TRUE(others().empty());
-    ASSERT_EQ(drawn.size(), 1U);
-    EXPECT_TRUE(testing::is_temporary_name_of(fs::path(drawn[0]).filename().string(), "1797255583")) << drawn[0];
+TEST_F(DurableWrite, AllStepsWellWriteTheWholeFileUnderItsNameAndNothingBeside) {
+    VirtualFileSystem files;
+    files.add_file(name, before);
+    EXPECT_EQ(write(files), WriteOutcome{});
+    EXPECT_EQ(files.files(), (Files{{name, listing}}));
+    // Synced before it is closed and renamed; the name checked before the write and again
+    // before the rename; the directory synced once the name holds the file.
+    using enum FileStep;
+    EXPECT_EQ(files.steps(), (std::vector{check_name, random_bytes, create_new_file, write, sync_file,
+                                          close_file, check_name, replace_file, sync_directory}));
+    ASSERT_EQ(drawn(files).size(), 1U);
+    EXPECT_TRUE(testing::is_temporary_name_of(drawn(files)[0], name)) << drawn(files)[0];
+    const VirtualFileSystem::Call renamed = files.calls_of(replace_file).at(0);
+    EXPECT_EQ(renamed.subject, drawn(files)[0]);
+    EXPECT_EQ(renamed.target, name);
+    EXPECT_EQ(files.calls_of(sync_directory).at(0).subject, name);
+    expect_descriptors_closed_once(files);
 }
 
-TEST_F(DurableWrite, EachFailedStepIsNamedAndLeavesTheNameAsItWas) {
-    using Breaking = void (*)(FileSteps&);
+TEST_F(DurableWrite, EachFailedStepIsNamedWithItsErrorAndLeavesTheNameAsItWas) {
     struct Case {
-        const char* step;
-        Breaking breaking;
-        WriteOutcome expected;
+        FileStep step;
+        int error;
+        unsigned after;  // calls of the step that succeed first
     };
     const Case cases[] = {
-        {"may_replace", [](FileSteps& steps) { steps.may_replace = [](const std::string&) { return false; }; },
-         WriteOutcome::name_kept},
-        {"random_bytes", [](FileSteps& steps) { steps.random_bytes = [](std::span<unsigned char>) { return false; }; },
-         WriteOutcome::no_random_name},
-        {"create_new_file", [](FileSteps& steps) { steps.create_new_file = [](const std::string&) { return NewFile{}; }; },
-         WriteOutcome::not_created},
-        {"every name taken",
-         [](FileSteps& steps) { steps.create_new_file = [](const std::string&) { return NewFile{-1, true}; }; },
-         WriteOutcome::not_created},
-        {"write",
-         [](FileSteps& steps) {
-             // The file is made, but its descriptor is one that cannot be written.
-             steps.create_new_file = [](const std::string& temporary) {
-                 const NewFile created = create_new_file(temporary);
-                 const int read_only = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-                 dup2(read_only, created.fd);
-                 close(read_only);
-                 return created;
-             };
-         },
-         WriteOutcome::write_failed},
-        {"sync_file", [](FileSteps& steps) { steps.sync_file = [](int) { return false; }; }, WriteOutcome::sync_failed},
-        {"close_file", [](FileSteps& steps) { steps.close_file = [](int fd) { return !close_file(fd); }; },
-         WriteOutcome::close_failed},
-        {"may_replace before the rename",
-         [](FileSteps& steps) {
-             steps.may_replace = [asked = 0](const std::string&) mutable { return ++asked == 1; };
-         },
-         WriteOutcome::name_kept_at_rename},
-        {"replace_file", [](FileSteps& steps) { steps.replace_file = [](const std::string&, const std::string&) { return false; }; },
-         WriteOutcome::rename_failed},
+        {FileStep::check_name, EACCES, 0},
+        {FileStep::check_name, EEXIST, 0},
+        {FileStep::random_bytes, ENOSYS, 0},
+        {FileStep::create_new_file, EACCES, 0},
+        {FileStep::create_new_file, ENOSPC, 0},
+        {FileStep::write, ENOSPC, 0},
+        {FileStep::write, EFBIG, 0},  // a file size limit
+        {FileStep::write, EIO, 0},
+        {FileStep::sync_file, EIO, 0},
+        {FileStep::close_file, EIO, 0},
+        // A close is not taken again: the descriptor is closed already, and its number may be
+        // another's by then.
+        {FileStep::close_file, EINTR, 0},
+        // The name came to hold what may not be replaced while the file was written.
+        {FileStep::check_name, EEXIST, 1},
+        {FileStep::replace_file, EXDEV, 0},
+        {FileStep::replace_file, EACCES, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.step);
-        FileSteps steps = system_file_steps();
-        c.breaking(steps);
-        EXPECT_EQ(write(steps), c.expected);
-        EXPECT_EQ(contents(), before);
-        EXPECT_TRUE(others().empty()) << others().front();
-        drawn.clear();
+        SCOPED_TRACE(::testing::Message() << step_name(c.step) << " " << c.error << " after " << c.after);
+        VirtualFileSystem files;
+        files.add_file(name, before);
+        files.fail(c.step, c.error, 0, c.after);
+        EXPECT_EQ(write(files), (WriteOutcome{c.step, system_error(c.error)}));
+        EXPECT_EQ(files.files(), (Files{{name, before}}));
+        EXPECT_EQ(files.calls_of(c.step).size(), c.after + 1U) << "the step was taken again";
+        EXPECT_TRUE(files.calls_of(FileStep::sync_directory).empty());
+        expect_descriptors_closed_once(files);
     }
 }
 
 TEST_F(DurableWrite, AFailedDirectorySyncIsNamedAndKeepsTheWholeFileUnderItsName) {
     // The directory is synced only once the name holds the whole file; when its sync fails,
     // the file is kept there: it is most likely on the disk already.
-    FileSteps steps = system_file_steps();
-    std::vector<std::string> asked;
-    steps.sync_directory = [&](const std::string& synced) {
-        asked.push_back(synced);
-        EXPECT_EQ(contents(), listing) << "the directory synced before the rename";
-        return false;
-    };
-    EXPECT_EQ(write(steps), WriteOutcome::directory_sync_failed);
-    EXPECT_EQ(asked, std::vector<std::string>{name});
-    EXPECT_EQ(contents(), listing);
-    EXPECT_TRUE(others().empty());
-}
-
-TEST_F(DurableWrite, ADirectoryThatCannotBeOpenedForItsSyncIsAFailedSync) {
-    // No descriptor left for the directory (EMFILE): the file descriptor limit is set to the
-    // lowest free descriptor for the call.
-    rlimit before_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before_limit), 0);
-    const int lowest_free = dup(STDIN_FILENO);
-    ASSERT_GE(lowest_free, 0);
-    close(lowest_free);
-    rlimit no_more = before_limit;
-    no_more.rlim_cur = static_cast<rlim_t>(lowest_free);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &no_more), 0);
-    const bool synced = sync_directory(name);
-    setrlimit(RLIMIT_NOFILE, &before_limit);
-    EXPECT_FALSE(synced);
-    EXPECT_TRUE(sync_directory(name));
-}
-
-TEST_F(DurableWrite, TheDirectorySyncedIsTheOneThatHoldsTheName) {
-    // Seen from outside by whether it can be opened: a directory that is gone cannot.
-    struct Case {
-        std::string name;
-        bool synced;
-    };
-    const Case cases[] = {
-        {"1797255583", true},  // the working directory
-        {name, true},
-        {(directory / "gone" / "1797255583").string(), false},
-        {"/1797255583", true},  // the root
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(sync_directory(c.name), c.synced);
+    for (const int error : {EIO, ENOSPC, EMFILE}) {
+        SCOPED_TRACE(error);
+        VirtualFileSystem files;
+        files.add_file(name, before);
+        files.fail(FileStep::sync_directory, error, 0);
+        EXPECT_EQ(write(files), (WriteOutcome{FileStep::sync_directory, system_error(error)}));
+        EXPECT_EQ(files.files(), (Files{{name, listing}}));
+        EXPECT_EQ(files.steps().back(), FileStep::sync_directory);
+        expect_descriptors_closed_once(files);
     }
+}
+
+TEST_F(DurableWrite, AnInterruptedStepIsTakenAgain) {
+    // EINTR: a signal that a handler took came in the middle of the call. The close alone is
+    // not taken again (above).
+    for (const FileStep step : {FileStep::random_bytes, FileStep::create_new_file, FileStep::write,
+                                FileStep::sync_file, FileStep::sync_directory}) {
+        SCOPED_TRACE(step_name(step));
+        VirtualFileSystem files;
+        files.add_file(name, before);
+        files.fail(step, EINTR, 3);
+        EXPECT_EQ(write(files), WriteOutcome{});
+        EXPECT_EQ(files.files(), (Files{{name, listing}}));
+        EXPECT_EQ(files.calls_of(step).size(), 4U);
+        expect_descriptors_closed_once(files);
+    }
+}
+
+TEST_F(DurableWrite, WritesAndDrawsCutShortGoOnWithTheRest) {
+    for (const std::size_t most : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+        SCOPED_TRACE(most);
+        VirtualFileSystem files;
+        files.take_at_most(FileStep::write, most);
+        files.take_at_most(FileStep::random_bytes, most);
+        // An interruption among them, with nothing taken.
+        files.fail(FileStep::write, EINTR, 1, 1);
+        EXPECT_EQ(write(files), WriteOutcome{});
+        EXPECT_EQ(files.files(), (Files{{name, listing}}));
+        EXPECT_EQ(files.calls_of(FileStep::write).size(), (listing.size() + most - 1) / most + 1);
+        EXPECT_EQ(files.calls_of(FileStep::random_bytes).size(), (10 + most - 1) / most);
+        ASSERT_EQ(drawn(files).size(), 1U);
+        EXPECT_TRUE(testing::is_temporary_name_of(drawn(files)[0], name)) << drawn(files)[0];
+    }
+}
+
+TEST_F(DurableWrite, ATakenTemporaryNameIsDrawnAgainAndTheDrawsAreBounded) {
+    VirtualFileSystem files;
+    files.add_file(name, before);
+    files.fail(FileStep::create_new_file, EEXIST, 3);
+    EXPECT_EQ(write(files), WriteOutcome{});
+    EXPECT_EQ(files.files(), (Files{{name, listing}}));
+    const std::vector<std::string> names = drawn(files);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 4U) << "a name drawn twice";
+
+    VirtualFileSystem all_taken;
+    all_taken.fail(FileStep::create_new_file, EEXIST, 0);
+    EXPECT_EQ(write(all_taken), (WriteOutcome{FileStep::create_new_file, system_error(EEXIST)}));
+    EXPECT_EQ(drawn(all_taken).size(), 100U);
+    EXPECT_TRUE(all_taken.files().empty());
+}
+
+TEST_F(DurableWrite, MemoryThatRunsOutDuringTheWriteIsAFailedWriteAndLeavesNoFile) {
+    VirtualFileSystem files;
+    files.add_file(name, before);
+    const WriteOutcome outcome = write_durably(name, [](BufferedOutput& out) {
+        out.write(std::string(1 << 20, '7'));
+        throw std::bad_alloc();
+    }, files);
+    EXPECT_EQ(outcome, (WriteOutcome{FileStep::write, system_error(ENOMEM)}));
+    EXPECT_EQ(files.files(), (Files{{name, before}}));
+    expect_descriptors_closed_once(files);
+}
+
+TEST_F(DurableWrite, AnyOtherExceptionOutOfTheWriteRemovesTheFileOnItsWayOut) {
+    VirtualFileSystem files;
+    files.add_file(name, before);
+    EXPECT_THROW(write_durably(name, [](BufferedOutput& out) {
+        out.write(std::string(1 << 20, '7'));
+        throw std::runtime_error("the listing's own failure");
+    }, files), std::runtime_error);
+    EXPECT_EQ(files.files(), (Files{{name, before}}));
+    expect_descriptors_closed_once(files);
+}
+
+TEST_F(DurableWrite, TheDiskIsAskedToTakeEachStretchOfEightMebibytesAsItIsWritten) {
+    VirtualFileSystem files;
+    files.add_file(name, before);
+    const std::uint64_t size = std::uint64_t{20} << 20;
+    EXPECT_EQ(write_durably(name, [&](BufferedOutput& out) {
+        for (std::uint64_t left = size; left > 0; left -= 1 << 16) {
+            out.write(std::string(1 << 16, '1'));
+        }
+    }, files), WriteOutcome{});
+    EXPECT_EQ(files.files().at(name).size(), size);
+    // Each stretch from where the one before ended, as soon as it holds 8 MiB (the listing is
+    // handed on 64 KiB at a time): the last 4 MiB are left to the sync.
+    const std::uint64_t stretch = std::uint64_t{8} << 20;
+    using Stretches = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    EXPECT_EQ(files.write_backs(), (Stretches{{0, stretch}, {stretch, stretch}}));
 }
 
 /// The SIGUSR1 taken by a handler of another part of the process.
@@ -182,68 +226,24 @@ extern "C" void take_elsewhere(int) {
 }
 
 TEST_F(DurableWrite, ASignalThatAnotherPartOfTheProcessHandlesStaysItsOwnDuringTheWrite) {
+    VirtualFileSystem files;
+    files.add_file(name, before);
     // As a sanitizer's fault report or a fuzzer's timer: the removal does not take it over.
     struct sigaction elsewhere {};
     elsewhere.sa_handler = take_elsewhere;
     struct sigaction before_test {};
     ASSERT_EQ(sigaction(SIGUSR1, &elsewhere, &before_test), 0);
-    const WriteOutcome outcome = write_durably(name, [this](TextOutput& out) {
-        out.write_raw(listing);
+    const WriteOutcome outcome = write_durably(name, [this](BufferedOutput& out) {
+        out.write(listing);
         struct sigaction now {};
         sigaction(SIGUSR1, nullptr, &now);
         ASSERT_EQ(now.sa_handler, &take_elsewhere) << "the removal took the signal over";
         std::raise(SIGUSR1);
-    });
+    }, files);
     sigaction(SIGUSR1, &before_test, nullptr);
     EXPECT_EQ(taken_elsewhere, 1);
-    EXPECT_EQ(outcome, WriteOutcome::written);
-    EXPECT_EQ(contents(), listing);
-}
-
-TEST_F(DurableWrite, ATakenTemporaryNameIsDrawnAgainAndTheDrawsAreBounded) {
-    FileSteps steps = system_file_steps();
-    steps.create_new_file = [taken = 0](const std::string& temporary) mutable {
-        return ++taken <= 3 ? NewFile{-1, true} : create_new_file(temporary);
-    };
-    EXPECT_EQ(write(steps), WriteOutcome::written);
-    EXPECT_EQ(contents(), listing);
-    EXPECT_EQ(std::set<std::string>(drawn.begin(), drawn.end()).size(), 4U) << "a name drawn twice";
-
-    drawn.clear();
-    steps.create_new_file = [](const std::string&) { return NewFile{-1, true}; };
-    EXPECT_EQ(write(steps), WriteOutcome::not_created);
-    EXPECT_EQ(drawn.size(), 100U);
-}
-
-TEST_F(DurableWrite, AnExceptionOutOfTheWriteRemovesTheFileOnItsWayOut) {
-    EXPECT_THROW(write_durably(name, [](TextOutput& out) {
-        out.write_raw(std::string(1 << 20, '7'));
-        throw std::bad_alloc();
-    }), std::bad_alloc);
-    EXPECT_EQ(contents(), before);
-    EXPECT_TRUE(others().empty());
-}
-
-TEST_F(DurableWrite, TheDiskIsAskedToTakeEachStretchOfEightMebibytesAsItIsWritten) {
-    FileSteps steps = system_file_steps();
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> asked;
-    steps.start_write_back = [&](int, std::uint64_t offset, std::uint64_t length) { asked.emplace_back(offset, length); };
-    const std::uint64_t size = std::uint64_t{20} << 20;
-    EXPECT_EQ(write_durably(name, [&](TextOutput& out) {
-        for (std::uint64_t left = size; left > 0; left -= 1 << 16) {
-            out.write_raw(std::string(1 << 16, '1'));
-        }
-    }, steps), WriteOutcome::written);
-    EXPECT_EQ(fs::file_size(name), size);
-    // Each stretch from where the one before ended, none shorter than 8 MiB: the last 4 MiB
-    // are left to the sync.
-    ASSERT_EQ(asked.size(), 2U);
-    std::uint64_t next = 0;
-    for (const auto& [offset, length] : asked) {
-        EXPECT_EQ(offset, next);
-        EXPECT_GE(length, std::uint64_t{8} << 20);
-        next = offset + length;
-    }
+    EXPECT_EQ(outcome, WriteOutcome{});
+    EXPECT_EQ(files.files(), (Files{{name, listing}}));
 }
 
 }  // namespace

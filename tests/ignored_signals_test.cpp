@@ -60,14 +60,9 @@ TEST(IgnoredSignals, StayIgnoredWhileTheFileIsWrittenAndTheFileIsWhole) {
     setup.ignored_signals = ending;
     setup.signal = ending.front();
     setup.more_signals.assign(ending.begin() + 1, ending.end());
-    // Sent once the file is well under way, 16 MB of its 115 MB written: the other 99 MB take
-    // even the release build over a tenth of a second, many times the few milliseconds between
-    // two looks at the file. A program that took any of them would end by it, the file removed.
+    // A program that took any of them would end by it, the file removed.
     std::string temporary;
-    setup.send_signal_when = [&] {
-        temporary = file_larger_than(here.path(), 16U << 20);
-        return !temporary.empty();
-    };
+    setup.send_signal_when = once_a_file_is_under_way(here.path(), temporary);
     const Outcome result = run_program("1\n200000000\n0\n1\n", setup);
     EXPECT_EQ(result.end_signal, 0);
     EXPECT_EQ(result.exit_status, 1);

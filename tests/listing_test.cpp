@@ -22,7 +22,7 @@ namespace {
 
 std::string listing_of(const Listing& listing) {
     const testing::MemoryFile file;
-    platform::TextOutput out(file.fd());
+    platform::BufferedOutput out(file.fd());
     sosu::testing::within(std::chrono::seconds(60), "a listing", [&] { write_listing(out, listing); });
     EXPECT_TRUE(out.flush());
     return file.contents();

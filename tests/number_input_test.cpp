@@ -28,13 +28,11 @@ Asked ask_on(const std::string& input, std::size_t times) {
     const testing::MemoryFile output_file;
     Asked asked;
     {
-        InputBuffer in(input_file.fd());
-        platform::TextOutput out(output_file.fd());
-        Console console{in, out};
+        Console console(input_file.fd(), output_file.fd());
         for (std::size_t i = 0; i < times; ++i) {
             asked.answers.push_back(ask(console, "?\n"));
         }
-        out.flush();
+        console.out.flush();
     }
     asked.prompts = output_file.contents().size() / 3;  // "?\r\n"
     return asked;
@@ -57,6 +55,8 @@ TEST(NumberInput, ReadsAsPercentDWithEveryOpenCaseDecided) {
         {"2147483647\n-2147483648\n", {INT_MAX, INT_MIN}, 2},
         {"2147483648\n-2147483649\n99999999999\n3\n", {3}, 4},
         {std::string(100000, '0') + "1\n", {1}, 1},
+        // Leading zeros after a sign are leading zeros too, however many.
+        {"-00000000001\n+00000000002\n-" + std::string(100000, '0') + "3\n", {-1, 2, -3}, 3},
         {"abc\n8\n", {8}, 2},
         {"-\n+ 2\n9\n", {9}, 3},
         {"12abc def\n6\n", {12, 6}, 3},
@@ -80,7 +80,7 @@ TEST(NumberInput, ReadsAsPercentDWithEveryOpenCaseDecided) {
 // value, and the same byte left as the next to read.
 TEST(NumberInput, OneReadIsWhatTheNumberFormatReads) {
     for (const std::string input : {"42", "  \t\r\n\v\f7\r\n", "+5 ", "-5x", "-0", "007\n", "12abc", "2147483647",
-                                    "-2147483648\n", "0x1A", "1.5", "abc", "- 1", "+", "", " \r\n\t", "\x82\x50"}) {
+                                    "-2147483648\n", "-00000000001", "+0000000000002147483647", "0x1A", "1.5", "abc", "- 1", "+", "", " \r\n\t", "\x82\x50"}) {
         SCOPED_TRACE(input);
         int value = 0;
         int taken = 0;

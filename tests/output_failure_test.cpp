@@ -44,13 +44,26 @@ TEST_F(StandardOutput, AListingThatFillsTheDiskEndsTheProgramAtTheFilePrompt) {
     EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
 }
 
-TEST_F(StandardOutput, APipeThatNobodyReadsEndsTheProgram) {
+TEST_F(StandardOutput, APipeThatNobodyReadsEndsTheProgramBySigpipe) {
+    // As a shell leaves it, SIGPIPE ends the program at its first write, as it ends any
+    // console tool whose reader has gone.
     RunSetup setup(working_directory.path());
     setup.output_unread = true;
     const Outcome result = run_program("10\n20\n0\n1\n", setup);
-    // Killed by SIGPIPE, as console tools are, or ended by the failed write.
-    EXPECT_TRUE(result.end_signal == SIGPIPE || result.exit_status == 1)
-        << "status " << result.exit_status << ", signal " << result.end_signal;
+    EXPECT_EQ(result.end_signal, SIGPIPE) << "status " << result.exit_status;
+    EXPECT_TRUE(entries(working_directory.path()).empty());
+}
+
+TEST_F(StandardOutput, APipeThatNobodyReadsWithSigpipeIgnoredEndsTheProgramAtTheFirstPrompt) {
+    // Started with SIGPIPE ignored, as some parents start their children, the program sees its
+    // writes fail instead: it ends at the first prompt, with its status, rather than read on
+    // and make the result file that the answer 0 asks for.
+    RunSetup setup(working_directory.path());
+    setup.output_unread = true;
+    setup.ignored_signals = {SIGPIPE};
+    const Outcome result = run_program("10\n20\n0\n1\n", setup);
+    EXPECT_EQ(result.end_signal, 0);
+    EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(entries(working_directory.path()).empty());
 }
 

@@ -1,13 +1,15 @@
 // The program under the limits a user may set in the shell: a small stack, and too little
-// memory for a listing.
+// memory for a listing, on the console or into the result file.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
+#include "tests/support/result_files.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/same_bytes.hpp"
 #include "tests/support/transcript.hpp"
@@ -64,6 +66,48 @@ TEST(ResourceLimits, MemoryRunningOutEndsTheProgramWithStatusOne) {
         << "not whole lines of the listing's head: " << primes_shown.substr(0, 4096);
     // Nothing was left behind, not even a file under a name of its own.
     EXPECT_TRUE(entries(directory.path()).empty());
+}
+
+TEST(ResourceLimits, MemoryRunningOutWhileTheFileIsWrittenIsAFailedWrite) {
+#if defined(SOSU_PROGRAM_SANITIZED)
+    GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
+#endif
+    // The address space limit is raised step by step, from where the program cannot even start
+    // to where it writes the file. Just below that, the console's listing has the memory it
+    // takes and the file's does not (its output's buffer comes on top): there the write fails
+    // as a write fails on a full disk, with the failure notice, no file left, and the dialogue
+    // going on to the continue prompt. Below, the program ends as the test above has it.
+    const std::string listed = range_prompts() + listing(reference_primes(1, 1000000)) +
+                               shown(texts::file_prompt);
+    int failed_writes = 0;
+    for (std::uint64_t limit_kib = 1024; limit_kib <= 32768; limit_kib += 16) {
+        SCOPED_TRACE(std::to_string(limit_kib) + " KiB");
+        ScratchDirectory directory;
+        RunSetup setup(directory.path());
+        setup.memory_limit = limit_kib * 1024;
+        const Outcome result = run_program("1\n1000000\n0\n1\n", setup);
+        const std::string name = name_shown(result.output);
+        if (name.empty()) {
+            ASSERT_TRUE(entries(directory.path()).empty());
+            continue;
+        }
+        const std::string named = listed + shown(texts::name_line, name);
+        const std::string end = shown(texts::continue_prompt) + shown(texts::end_notice);
+        if (result.output == named + shown(texts::failure_notice) + end) {
+            ++failed_writes;
+            ASSERT_EQ(result.exit_status, 1);
+            ASSERT_TRUE(entries(directory.path()).empty());
+            continue;
+        }
+        // The first limit at which the file is written.
+        EXPECT_PRED_FORMAT2(same_bytes, result.output, named + end);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(entries(directory.path()), std::vector<std::string>{name});
+        EXPECT_PRED_FORMAT2(same_bytes, read_file(directory.path() / name),
+                            listing(reference_primes(1, 1000000)));
+        break;
+    }
+    EXPECT_GT(failed_writes, 0) << "no limit let the console's listing through and stopped the file's";
 }
 
 }  // namespace

@@ -18,10 +18,7 @@ TEST(WindowsConsole, CtrlCDuringTheWriteRemovesTheFile) {
     setup.output_tail = 4096;  // the listing of the whole range is 1.2 GB
     setup.signal = SIGINT;
     std::string temporary;
-    setup.send_signal_when = [&] {
-        temporary = file_larger_than(directory.path(), 16U << 20);
-        return !temporary.empty();
-    };
+    setup.send_signal_when = once_a_file_is_under_way(directory.path(), temporary);
     const Outcome result = run_program("-2147483648\n2147483647\n0\n1\n", setup);
     // Ended by Ctrl-C, as the system ends a console program: not through the program's end.
     EXPECT_NE(result.exit_status, 1);

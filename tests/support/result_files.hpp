@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -56,6 +57,19 @@ inline std::string file_larger_than(const std::filesystem::path& directory, std:
         }
     }
     return {};
+}
+
+/// A moment to send a signal while the program writes a listing of about 100 MB or more into
+/// `directory`: once a file there holds 16 MB, whose name is then put in `file`. The rest of such
+/// a listing takes even the release build over a tenth of a second, many times the few
+/// milliseconds between two looks at the directory: the signal lands before the file is whole,
+/// and a program that let it pass would finish the file and fail its test.
+inline std::function<bool()> once_a_file_is_under_way(const std::filesystem::path& directory,
+                                                        std::string& file) {
+    return [directory, &file] {
+        file = file_larger_than(directory, 16U << 20);
+        return !file.empty();
+    };
 }
 
 /// Whether `temporary` is a name the program writes the file `name` under: the time name, ten

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -38,10 +40,18 @@ std::vector<std::string>& command() {
     _exit(127);
 }
 
+/// Throws unless the call that just failed was interrupted by a signal, and may be made again.
+void require_interrupted(const char* call) {
+    if (errno != EINTR) {
+        throw std::system_error(errno, std::generic_category(), call);
+    }
+}
+
 /// Waits for `child` and notes how it ended.
 void wait_for(pid_t child, Outcome& run) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
+        require_interrupted("waitpid");
     }
     run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -146,6 +156,15 @@ bool ends_with(const std::string& output, const std::string& text) {
 }  // namespace
 
 void set_program_command(std::vector<std::string> program) {
+    // The program runs in a directory of its own: a file named by a relative path (such as
+    // build/release/sosu, or the program that a wrapper is given) is named from here instead.
+    for (std::string& part : program) {
+        std::error_code unknown;
+        if (part.find('/') != std::string::npos && std::filesystem::path(part).is_relative() &&
+            std::filesystem::exists(part, unknown)) {
+            part = std::filesystem::absolute(part).string();
+        }
+    }
     command() = std::move(program);
 }
 
@@ -281,6 +300,7 @@ Outcome run_program(std::string_view input, const RunSetup& setup) {
     mark_shown();
     siginfo_t ending{};
     while (waitid(P_PID, static_cast<id_t>(child), &ending, WEXITED | WNOWAIT) != 0) {
+        require_interrupted("waitid");
     }
     ended.store(true);
     watcher.join();

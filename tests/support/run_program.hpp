@@ -16,7 +16,8 @@
 
 namespace sosu::testing {
 
-/// The command line that starts the program under test, as given to the suite after "--".
+/// The command line that starts the program under test, as given to the suite after "--"; each
+/// part that names a file by a relative path made absolute.
 void set_program_command(std::vector<std::string> command);
 const std::vector<std::string>& program_command();
 

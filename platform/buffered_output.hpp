@@ -1,0 +1,51 @@
+#pragma once
+// The program's output, buffered: the console's and the result file's. It takes bytes and
+// hands them on as they are; the line ends are its writers' (the texts' CR LF the dialogue's,
+// the prime lines' the formatter's). The caller flushes before it waits for the user.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/console_encoding.hpp"
+
+namespace sosu::platform {
+
+/// Bytes buffered, and handed on a buffer at a time (a longer piece at once) to a descriptor
+/// or to a function of the caller's.
+class BufferedOutput {
+public:
+    /// Takes all of `bytes`, or says that it could not.
+    using HandOn = std::function<bool(std::string_view bytes)>;
+    /// The bytes held before they are handed on.
+    static constexpr std::size_t buffer_size = std::size_t{1} << 16;
+
+    /// Output to the descriptor `fd`, which stays the caller's; shown through `transcoder`
+    /// when one is given (which then writes to `fd` itself).
+    explicit BufferedOutput(int fd, std::optional<Transcoder> transcoder = std::nullopt);
+    /// Output handed to `hand_on`.
+    explicit BufferedOutput(HandOn hand_on);
+    BufferedOutput(const BufferedOutput&) = delete;
+    BufferedOutput& operator=(const BufferedOutput&) = delete;
+
+    /// Writes `bytes` as they are.
+    void write(std::string_view bytes);
+
+    /// Hands everything buffered on; false once any of it could not be.
+    bool flush();
+
+    /// Whether bytes could not be handed on; later output is dropped.
+    bool failed() const { return failed_; }
+
+private:
+    std::optional<Transcoder> transcoder_;
+    HandOn hand_on_;
+    // Not filled in advance: a short dialogue touches only the pages it writes.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace sosu::platform

@@ -1,0 +1,90 @@
+// The buffered output hands its bytes on as they are, however the writes fall across the
+// buffer, and a failed hand-on fails the output.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/buffered_output.hpp"
+#include "tests/support/memory_file.hpp"
+
+namespace sosu::platform {
+namespace {
+
+TEST(BufferedOutput, KeepsEveryByteAsItIsAcrossManyBufferFills) {
+    const testing::MemoryFile file;
+    std::string expected;
+    {
+        BufferedOutput out(file.fd());
+        for (int i = 0; i < 100000; ++i) {
+            out.write("\x82\xA0\n\r");  // no line end of its own: a line feed stays one
+            expected += "\x82\xA0\n\r";
+        }
+        out.write(std::string(1 << 20, 'z'));
+        expected += std::string(1 << 20, 'z');
+        out.write("end");
+        expected += "end";
+        EXPECT_TRUE(out.flush());
+    }
+    EXPECT_TRUE(file.contents() == expected);
+}
+
+TEST(BufferedOutput, AFailedWriteIsReported) {
+    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    BufferedOutput out(fd);
+    out.write("lost\r\n");
+    EXPECT_FALSE(out.failed());
+    EXPECT_FALSE(out.flush());
+    EXPECT_TRUE(out.failed());
+    close(fd);
+}
+
+TEST(BufferedOutput, AHandOnThatFailsDropsTheRest) {
+    std::vector<std::string> handed;
+    BufferedOutput out([&](std::string_view bytes) {
+        handed.emplace_back(bytes);
+        return handed.size() < 2;
+    });
+    out.write("first");
+    EXPECT_TRUE(out.flush());
+    EXPECT_TRUE(out.flush()) << "nothing to hand on";
+    out.write(std::string(1 << 17, 'x'));  // larger than the buffer: handed on at once
+    EXPECT_TRUE(out.failed());
+    out.write("dropped");
+    EXPECT_FALSE(out.flush());
+    ASSERT_EQ(handed.size(), 2U);
+    EXPECT_EQ(handed[0], "first");
+    EXPECT_EQ(handed[1].size(), std::size_t{1} << 17);
+}
+
+TEST(BufferedOutput, AFullBufferIsHandedOnWholeAndOnlyOnceMoreComes) {
+    constexpr std::size_t size = BufferedOutput::buffer_size;
+    std::vector<std::size_t> handed;
+    BufferedOutput out([&](std::string_view bytes) {
+        handed.push_back(bytes.size());
+        return true;
+    });
+    out.write(std::string(size - 1, 'a'));
+    out.write("b");  // fills it to the last byte: still held
+    EXPECT_TRUE(handed.empty());
+    out.write("c");
+    EXPECT_EQ(handed, std::vector<std::size_t>{size});
+    out.write(std::string(size - 1, 'd'));  // fills it again, after the "c"
+    EXPECT_EQ(handed, std::vector<std::size_t>{size});
+    out.write(std::string(size + 1, 'e'));  // more than it holds: handed on at once, after it
+    EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1}));
+    out.write("f");
+    out.write(std::string(size, 'g'));  // just what it holds: held, once the "f" is handed on
+    EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1, 1}));
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1, 1, size}));
+}
+
+}  // namespace
+}  // namespace sosu::platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "engine/presieve.hpp"
 #include "engine/segment_sieve.hpp"
+#include "engine/sieving_prime.hpp"
 #include "engine/wheel.hpp"
 #include "tests/support/reference.hpp"
 
@@ -98,6 +100,94 @@ TEST(SegmentSieve, AgreesWithAPlainSieveOnRangesOfManyBlocksWhateverTheOrder) {
             SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y) + ", every " +
                          std::to_string(stride) + " blocks");
             EXPECT_TRUE(sieved_primes(range.x, range.y, stride) == expected);
+        }
+    }
+}
+
+/// A stretch of the sieve that one prime strikes as a worker's blocks do: from sieve byte
+/// `first_byte` on, blocks of `block` bytes, each in a buffer of its own and struck `part` bytes
+/// at a time, and the blocks between skipped.
+struct StrikePlan {
+    std::uint32_t prime;
+    std::uint64_t first_byte;
+    std::size_t block;
+    std::size_t part;
+};
+
+/// The plans for `prime`: blocks shorter than two cycles, just as long and longer, their parts
+/// shorter than a cycle or not; the stretch where the square lies and where it lies behind.
+std::vector<StrikePlan> strike_plans(std::uint32_t prime) {
+    const std::uint64_t square_byte = std::uint64_t{prime} * prime / wheel::span;
+    std::vector<StrikePlan> plans;
+    for (std::size_t block : {2 * std::size_t{prime} - 1, 2 * std::size_t{prime}, 2 * std::size_t{prime} + 1, 3 * std::size_t{prime} + 7}) {
+        for (std::size_t part : {block, std::size_t{prime / 2 + 3}}) {
+            // The square in the first block, in the 16 blocks skipped, and behind.
+            for (std::uint64_t first_byte : {square_byte - std::min<std::uint64_t>(square_byte, block + 5),
+                                             square_byte - std::min<std::uint64_t>(square_byte, 9 * block + 3),
+                                             std::uint64_t{INT_MAX / 30} - 40 * block}) {
+                plans.push_back({prime, first_byte, block, part});
+            }
+        }
+    }
+    return plans;
+}
+
+// Each multiple of the prime from its square on is struck, and nothing else but multiples
+// below the square: whatever the cut of the blocks and their parts, across one skipped block
+// or sixteen, the last block short.
+TEST(SievingPrime, StrikesItsMultiplesInAnyCutAndSkipsAnyNumberOfBlocks) {
+    constexpr std::array<std::size_t, 5> sieved_blocks{0, 1, 3, 20, 21};
+    for (std::uint32_t prime : {167U, 173U, 179U, 181U, 191U, 193U, 199U, 277U, 8191U, 8209U, 8219U, 8231U, 8233U,
+                                8237U, 8243U, 8287U, 46237U, 46261U, 46337U}) {
+        // Which bits of a byte are multiples of the prime: the same for bytes a prime apart.
+        std::vector<std::uint8_t> multiples(prime);
+        for (std::uint32_t byte = 0; byte < prime; ++byte) {
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if ((wheel::span * std::uint64_t{byte} + wheel::residues[bit]) % prime == 0) {
+                    multiples[byte] = static_cast<std::uint8_t>(multiples[byte] | 1U << bit);
+                }
+            }
+        }
+        for (const StrikePlan& plan : strike_plans(prime)) {
+            SCOPED_TRACE(std::to_string(prime) + " from byte " + std::to_string(plan.first_byte) + ", blocks of " +
+                         std::to_string(plan.block) + " in parts of " + std::to_string(plan.part));
+            std::array<SievingPrime, 1> striking{{{prime, 0}}};
+            const std::array<std::uint32_t, 1> skip{static_cast<std::uint32_t>(plan.block % prime)};
+            for (std::size_t i = 0; i < sieved_blocks.size(); ++i) {
+                const std::size_t block = sieved_blocks[i];
+                const std::uint64_t first_byte = plan.first_byte + block * plan.block;
+                if (i == 0) {
+                    start_striking(striking, first_byte);
+                } else if (const std::size_t skipped = block - sieved_blocks[i - 1] - 1; skipped > 0) {
+                    const std::array<std::uint32_t, 1> skips{static_cast<std::uint32_t>(skipped * skip[0] % prime)};
+                    skip_segment(striking, skips, static_cast<std::int32_t>(skipped * plan.block));
+                }
+                // The block, a prime's bytes on either side that no strike may reach.
+                std::vector<std::uint8_t> room(prime + (i + 1 < sieved_blocks.size() ? plan.block : plan.block / 2 + 1) + prime,
+                                               0xFF);
+                const std::span<std::uint8_t> bits = std::span<std::uint8_t>(room).subspan(prime, room.size() - 2 * prime);
+                for (std::size_t at = 0; at < bits.size(); at += plan.part) {
+                    strike(bits.subspan(at), std::min(plan.part, bits.size() - at), striking);
+                }
+                EXPECT_EQ(std::count(room.begin(), room.begin() + prime, 0xFF), prime) << "before block " << block;
+                EXPECT_EQ(std::count(room.end() - prime, room.end(), 0xFF), prime) << "after block " << block;
+                std::size_t wrong = 0;
+                for (std::size_t at = 0; at < bits.size(); ++at) {
+                    const std::uint64_t byte = first_byte + at;
+                    const auto struck = static_cast<std::uint8_t>(~bits[at]);
+                    const std::uint8_t of_prime = multiples[byte % prime];
+                    std::uint8_t due = 0;  // the multiples from the square on
+                    for (unsigned bit = 0; bit < 8; ++bit) {
+                        const std::uint64_t n = wheel::span * byte + wheel::residues[bit];
+                        due = static_cast<std::uint8_t>(due | ((of_prime >> bit & 1U) != 0 && n >= std::uint64_t{prime} * prime ? 1U << bit : 0U));
+                        if ((struck >> bit & 1U) != 0 && n == prime) {
+                            ++wrong;
+                        }
+                    }
+                    wrong += (struck & ~of_prime) != 0 || (due & ~struck) != 0 ? 1 : 0;
+                }
+                EXPECT_EQ(wrong, 0U) << "block " << block;
+            }
         }
     }
 }

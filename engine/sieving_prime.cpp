@@ -29,7 +29,7 @@ constexpr std::array<std::uint8_t, 8> clear_masks = [] {
 template <std::uint32_t b>
 void strike_prime(std::uint8_t* segment, std::ptrdiff_t length, std::ptrdiff_t size, SievingPrime& striking) {
     constexpr std::array<std::uint8_t, 8> mask = clear_masks<b>;
-    const std::ptrdiff_t p = striking.prime;
+    const auto p = static_cast<std::ptrdiff_t>(striking.prime);
     std::ptrdiff_t cycle = striking.cycle;
     if (cycle >= length) [[unlikely]] {  // a prime whose square lies further on
         striking.cycle = static_cast<std::int32_t>(cycle - length);
@@ -37,10 +37,10 @@ void strike_prime(std::uint8_t* segment, std::ptrdiff_t length, std::ptrdiff_t s
     }
     // Multiple k of a cycle lies p * residues[k] / 30 bytes into it, which for p = 30 a + b is
     // a * residues[k] + b * residues[k] / 30.
-    const std::ptrdiff_t a = striking.prime / span;
+    const auto a = static_cast<std::ptrdiff_t>(striking.prime / span);
     std::array<std::ptrdiff_t, 8> at{};
     for (unsigned k = 0; k < 8; ++k) {
-        at[k] = a * std::ptrdiff_t{residues[k]} + std::ptrdiff_t{b * residues[k] / span};
+        at[k] = a * static_cast<std::ptrdiff_t>(residues[k]) + static_cast<std::ptrdiff_t>(b * residues[k] / span);
     }
     if (size < 2 * p) [[unlikely]] {
         // Too short a segment to find a cycle in it on or back: each multiple is looked at.
@@ -147,10 +147,10 @@ void skip_segment(std::span<SievingPrime> primes, std::span<const std::uint32_t>
         // in the skipped bytes. A prime that has struck stood in (-p, p) and takes one step at
         // most, which takes no branch whose way changes from one prime to the next, which the
         // processor would mispredict (the benchmark `sieve_every_other_block` measures the
-        // skipping); one whose square lay in the skipped bytes takes as many as it needs.
+        // skipping); one whose square lay in the skipped bytes, further on, divides.
         std::int32_t forward = striking.cycle - static_cast<std::int32_t>(skips[i]);
-        while (forward > p) [[unlikely]] {
-            forward -= p;
+        if (forward > p) [[unlikely]] {
+            forward %= p;
         }
         forward -= forward > 0 ? p : 0;
         forward += forward <= -p ? p : 0;

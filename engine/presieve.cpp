@@ -75,20 +75,21 @@ void apply(const std::vector<std::uint8_t>* patterns, std::span<std::uint8_t> se
             run = std::min(run, patterns[k].size() - from[k]);
             in[k] = patterns[k].data() + from[k];
         }
-        std::size_t i = 0;
-        for (; i + sizeof(std::uint64_t) <= run; i += sizeof(std::uint64_t)) {
+        constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+        const std::size_t words = run / word_bytes;
+        for (std::size_t w = 0; w < words; ++w) {
             std::uint64_t word = ~std::uint64_t{0};
             if (!first) {
-                std::memcpy(&word, out + i, sizeof word);
+                std::memcpy(&word, out + w * word_bytes, word_bytes);
             }
             for (std::size_t k = 0; k < count; ++k) {
                 std::uint64_t pattern = 0;
-                std::memcpy(&pattern, in[k] + i, sizeof pattern);
+                std::memcpy(&pattern, in[k] + w * word_bytes, word_bytes);
                 word &= pattern;
             }
-            std::memcpy(out + i, &word, sizeof word);
+            std::memcpy(out + w * word_bytes, &word, word_bytes);
         }
-        for (; i < run; ++i) {
+        for (std::size_t i = words * word_bytes; i < run; ++i) {
             std::uint8_t byte = first ? std::uint8_t{0xFF} : out[i];
             for (std::size_t k = 0; k < count; ++k) {
                 byte &= in[k][i];

@@ -23,14 +23,15 @@ struct SievingPrime {
 
 /// Sets each prime to strike its multiples from the cycle of its square on, in a sieve whose
 /// current segment starts at sieve byte `first_byte`. The multiples of that cycle below the
-/// square are struck too: each has a factor below the prime, and is not 1 times the prime.
+/// square are struck too: each has a factor below the prime, and none is the prime itself, whose
+/// cycle is the first, for the primes here are above 30.
 void start_striking(std::span<SievingPrime> primes, std::uint64_t first_byte);
 
 /// Strikes the multiples of each prime out of the first `length` bytes of `segment`, and moves
 /// it on to the segment that starts there. It may strike multiples in the rest of `segment`
 /// as well, so the rest must hold its candidates already: those of a cycle that starts within
-/// `length` bytes, which the prime, moved on, does not strike again. Primes of the same class
-/// modulo 30 come one after another, for strike() takes each class in a loop of its own.
+/// `length` bytes, which the prime, moved on, does not strike again. Primes grouped by their
+/// class modulo 30 strike fastest: strike() takes each run of one class in a loop of its own.
 void strike(std::span<std::uint8_t> segment, std::size_t length, std::span<SievingPrime> primes);
 
 /// Moves each prime on past `bytes` bytes without striking them: they are another worker's, a

@@ -40,7 +40,8 @@ void strike_prime(std::uint8_t* segment, std::ptrdiff_t length, std::ptrdiff_t s
     const auto a = static_cast<std::ptrdiff_t>(striking.prime / span);
     std::array<std::ptrdiff_t, 8> at{};
     for (unsigned k = 0; k < 8; ++k) {
-        at[k] = a * static_cast<std::ptrdiff_t>(residues[k]) + static_cast<std::ptrdiff_t>(b * residues[k] / span);
+        const std::uint32_t r = residues[k];
+        at[k] = a * static_cast<std::ptrdiff_t>(r) + static_cast<std::ptrdiff_t>(b * r / span);
     }
     if (size < 2 * p) [[unlikely]] {
         // Too short a segment to find a cycle in it on or back: each multiple is looked at.
@@ -95,8 +96,8 @@ void strike_prime(std::uint8_t* segment, std::ptrdiff_t length, std::ptrdiff_t s
 /// strike_prime for the primes from `striking` on while they are b modulo 30: a loop of the
 /// class's own, whose constants stay in registers. Returns where the class ends.
 template <std::uint32_t b>
-SievingPrime* strike_class(std::uint8_t* segment, std::ptrdiff_t length, std::ptrdiff_t size, SievingPrime* striking,
-                           const SievingPrime* end) {
+SievingPrime* strike_class(std::uint8_t* segment, std::ptrdiff_t length, std::ptrdiff_t size,
+                           SievingPrime* striking, const SievingPrime* end) {
     for (; striking != end && striking->prime % span == b; ++striking) {
         strike_prime<b>(segment, length, size, *striking);
     }
@@ -110,7 +111,8 @@ void start_striking(std::span<SievingPrime> primes, std::uint64_t first_byte) {
         const std::uint64_t p = striking.prime;
         // The square p * p is the multiple p * (30 c + r) with c = p / 30 and r = p % 30.
         const std::uint64_t cycle = std::max(first_byte / p, p / span);
-        striking.cycle = static_cast<std::int32_t>(static_cast<std::int64_t>(p * cycle) - static_cast<std::int64_t>(first_byte));
+        const auto start = static_cast<std::int64_t>(p * cycle) - static_cast<std::int64_t>(first_byte);
+        striking.cycle = static_cast<std::int32_t>(start);
     }
 }
 

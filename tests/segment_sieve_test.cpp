@@ -144,7 +144,8 @@ public:
         }
         const auto square_residue = static_cast<std::uint32_t>(square_ % wheel::span);
         for (unsigned bit = 0; bit < 8; ++bit) {
-            from_square_ = static_cast<std::uint8_t>(from_square_ | (wheel::residues[bit] >= square_residue ? 1U << bit : 0U));
+            const unsigned from = wheel::residues[bit] >= square_residue ? 1U << bit : 0U;
+            from_square_ = static_cast<std::uint8_t>(from_square_ | from);
         }
     }
 
@@ -161,7 +162,9 @@ public:
             const auto struck = static_cast<std::uint8_t>(~bits[at]);
             const std::uint8_t multiples = of_byte_[residue];
             residue = residue + 1 == prime_ ? 0 : residue + 1;
-            const std::uint8_t due = byte > square_byte ? multiples : byte == square_byte ? multiples & from_square_ : 0;
+            const std::uint8_t due = byte > square_byte    ? multiples
+                                     : byte == square_byte ? multiples & from_square_
+                                                           : 0;
             const std::uint8_t spared = byte == prime_ / wheel::span ? own_bit : 0;
             wrong += (struck & ~multiples) != 0 || (due & ~struck) != 0 || (struck & spared) != 0 ? 1 : 0;
         }
@@ -193,8 +196,9 @@ TEST(SievingPrime, StrikesItsMultiplesInAnyCutAndSkipsAnyNumberOfBlocks) {
                 if (i == 0) {
                     start_striking(striking, first_byte);
                 } else if (const std::size_t skipped = block - sieved_blocks[i - 1] - 1; skipped > 0) {
-                    const std::array<std::uint32_t, 1> skip{static_cast<std::uint32_t>(skipped * plan.block % prime)};
-                    skip_segment(striking, skip, static_cast<std::int32_t>(skipped * plan.block));
+                    const std::size_t skipped_bytes = skipped * plan.block;
+                    const std::array<std::uint32_t, 1> skip{static_cast<std::uint32_t>(skipped_bytes % prime)};
+                    skip_segment(striking, skip, static_cast<std::int32_t>(skipped_bytes));
                 }
                 // The block, and a prime's bytes on either side that no strike may reach.
                 const std::size_t bytes = i + 1 < sieved_blocks.size() ? plan.block : plan.block / 2 + 1;
@@ -205,7 +209,8 @@ TEST(SievingPrime, StrikesItsMultiplesInAnyCutAndSkipsAnyNumberOfBlocks) {
                 }
                 const auto untouched = [](std::uint8_t byte) { return byte == 0xFF; };
                 EXPECT_TRUE(std::all_of(room.data(), bits.data(), untouched)) << "before block " << block;
-                EXPECT_TRUE(std::all_of(bits.data() + bytes, room.data() + room.size(), untouched)) << "after block " << block;
+                EXPECT_TRUE(std::all_of(bits.data() + bytes, room.data() + room.size(), untouched))
+                    << "after block " << block;
                 EXPECT_EQ(multiples.wrongly_struck(bits, first_byte), 0U) << "block " << block;
             }
         }

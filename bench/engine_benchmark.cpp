@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "engine/line_formatter.hpp"
+#include "engine/presieve.hpp"
 #include "engine/prime_count.hpp"
 #include "engine/segment_sieve.hpp"
+#include "engine/sieving_prime.hpp"
+#include "engine/wheel.hpp"
 
 namespace {
 
@@ -94,6 +97,58 @@ void sieve_every_other_block(benchmark::State& state) {
     }
 }
 BENCHMARK(sieve_every_other_block)->Arg(1000000000)->Arg(INT_MAX)->Unit(benchmark::kMillisecond);
+
+// One of many workers' share of the sieve: one block in `stride`, its primes skipping the
+// blocks between.
+void sieve_one_block_in(benchmark::State& state) {
+    const auto stride = static_cast<std::size_t>(state.range(1));
+    const SieveRange range = plan_sieve(7, state.range(0), static_cast<unsigned>(stride));
+    std::vector<std::uint8_t> block_bits(block_bytes);
+    for (auto _ : state) {
+        BlockSieve blocks;
+        for (std::size_t block = 0; block < block_count(range); block += stride) {
+            keep(sieve_block(range, block, blocks, block_bits));
+        }
+    }
+}
+BENCHMARK(sieve_one_block_in)->Args({1000000000, 4})->Args({1000000000, 16})->Unit(benchmark::kMillisecond);
+
+// The presieve alone, block after block: the part of the sieve that the primes up to 163 take.
+void presieve_blocks(benchmark::State& state) {
+    const SieveRange range = plan_sieve(7, state.range(0));
+    std::vector<std::uint8_t> block_bits(block_bytes);
+    for (auto _ : state) {
+        for (std::size_t block = 0; block < block_count(range); ++block) {
+            const std::size_t bytes = std::min(block_bytes, range.bytes - block * block_bytes);
+            presieve(std::span<std::uint8_t>(block_bits).first(bytes), block_first_byte(range, block));
+            keep(block_bits);
+        }
+    }
+}
+BENCHMARK(presieve_blocks)->Arg(1000000)->Arg(1000000000)->Unit(benchmark::kMillisecond);
+
+// The primes of the whole range moved on past `blocks` blocks at once, as a worker skips the
+// blocks of the others: one step for each prime, whatever the blocks.
+void skip_blocks(benchmark::State& state) {
+    const SieveRange range = plan_sieve(7, INT_MAX);
+    const auto blocks = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint32_t> skips;
+    std::vector<SievingPrime> striking;
+    for (std::uint32_t prime : range.primes) {
+        skips.push_back(static_cast<std::uint32_t>(blocks * block_bytes % prime));
+        striking.push_back({prime, 0});
+    }
+    // Placed as after a strike, past every square: each takes one step at most, as it does
+    // once it strikes.
+    const std::uint64_t largest = *std::max_element(range.primes.begin(), range.primes.end());
+    start_striking(striking, largest * largest / wheel::span + 1);
+    for (auto _ : state) {
+        skip_segment(striking, skips, static_cast<std::int32_t>(blocks * block_bytes));
+        benchmark::DoNotOptimize(striking.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(striking.size()));
+}
+BENCHMARK(skip_blocks)->Arg(1)->Arg(16);
 
 /// The blocks of [7, top] sieved once, for the formatting benchmarks to format again and again.
 struct SievedBlocks {

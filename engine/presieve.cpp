@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace sosu::engine {
@@ -57,7 +58,9 @@ const Patterns& patterns() {
 
 /// ANDs `count` patterns from `patterns` on into `segment`, from sieve byte `first_byte` on, in
 /// one pass (or writes their AND, for the first ones): run by run, each run ending where one of
-/// them starts its period again. Each run is a plain loop the compiler vectorises.
+/// them starts its period again. Each run is a loop over 64-bit words, which the compiler
+/// vectorises with SSE2 and a Pentium Pro takes as pairs of its words: a loop over bytes, left
+/// as it is there, took five times the instructions of a word's.
 template <std::size_t count, bool first>
 void apply(const std::vector<std::uint8_t>* patterns, std::span<std::uint8_t> segment, std::uint64_t first_byte) {
     std::array<std::size_t, count> from{};
@@ -72,7 +75,21 @@ void apply(const std::vector<std::uint8_t>* patterns, std::span<std::uint8_t> se
             run = std::min(run, patterns[k].size() - from[k]);
             in[k] = patterns[k].data() + from[k];
         }
-        for (std::size_t i = 0; i < run; ++i) {
+        constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+        const std::size_t words = run / word_bytes;
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t word = ~std::uint64_t{0};
+            if (!first) {
+                std::memcpy(&word, out + w * word_bytes, word_bytes);
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                std::uint64_t pattern = 0;
+                std::memcpy(&pattern, in[k] + w * word_bytes, word_bytes);
+                word &= pattern;
+            }
+            std::memcpy(out + w * word_bytes, &word, word_bytes);
+        }
+        for (std::size_t i = words * word_bytes; i < run; ++i) {
             std::uint8_t byte = first ? std::uint8_t{0xFF} : out[i];
             for (std::size_t k = 0; k < count; ++k) {
                 byte &= in[k][i];

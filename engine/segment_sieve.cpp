@@ -66,7 +66,7 @@ std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t b
     } else {
         sieve.striking.clear();
         for (std::uint32_t prime : range.primes) {
-            sieve.striking.push_back({prime, 0, 0});
+            sieve.striking.push_back({prime, 0});
         }
         start_striking(sieve.striking, first_byte);
         sieve.started = true;
@@ -76,15 +76,16 @@ std::span<const std::uint8_t> sieve_block(const SieveRange& range, std::size_t b
     const std::size_t words = (bytes + 7) / 8;
     std::uint8_t* const bits = block_bits.first(words * 8).data();
     std::fill(bits + bytes, bits + words * 8, std::uint8_t{0});
-    // The small primes strike each part of the block while the part is in the first-level
-    // cache, straight after its presieve; the large ones, a few strikes each, the whole block.
+    // The whole block is presieved first, for a prime may strike a part past its end. The small
+    // primes strike each part while the part is in the first-level cache; the large ones, a few
+    // strikes each, the whole block.
+    const std::span<std::uint8_t> sieved(bits, bytes);
+    presieve(sieved, first_byte);
     const std::span<SievingPrime> striking(sieve.striking);
     for (std::size_t at = 0; at < bytes; at += part_bytes) {
-        const std::span<std::uint8_t> part(bits + at, std::min(part_bytes, bytes - at));
-        presieve(part, first_byte + at);
-        strike(part, striking.first(range.small_primes));
+        strike(sieved.subspan(at), std::min(part_bytes, bytes - at), striking.first(range.small_primes));
     }
-    strike(std::span<std::uint8_t>(bits, bytes), striking.subspan(range.small_primes));
+    strike(sieved, bytes, striking.subspan(range.small_primes));
     // Clear the bits of the first and last bytes that lie outside the range.
     const std::uint64_t last_byte = first_byte + bytes - 1;
     for (unsigned bit = 0; bit < 8; ++bit) {

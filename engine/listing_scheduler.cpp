@@ -241,22 +241,37 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     --bits_slot.pieces_left;
 }
 
-/// Hands on the formatted pieces due, one after another while the next is formatted too. Each
-/// piece's slot is free as soon as its lines are taken, for the others to format ahead into
-/// while this worker waits for the output to take the pieces after it.
+/// Hands on the formatted pieces due, one after another while the next is formatted too. What
+/// the output has taken is made known to the others, its slots free for them to format ahead
+/// into, after each piece where the lock is free, and at the end: the worker handing on never
+/// waits for the lock between two pieces, since every worker waits for the output.
 void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.writing = true;
+    std::size_t piece = schedule.next_write;
+    std::size_t end = piece;
+    while (lines_ready(schedule, end)) {
+        ++end;
+    }
+    wake_for_steps(schedule);
+    lock.unlock();
     bool go_on = true;
-    while (go_on && !schedule.stopped && lines_ready(schedule, schedule.next_write)) {
-        const LineSlot& slot = line_slot(schedule, schedule.next_write);
-        wake_for_steps(schedule);
-        lock.unlock();
+    while (go_on && piece < end) {
+        const LineSlot& slot = line_slot(schedule, piece);
         if (slot.length > 0) {
             go_on = schedule.output(std::string_view(slot.lines.get(), slot.length));
         }
-        lock.lock();
-        ++schedule.next_write;
+        ++piece;
+        if (lock.try_lock()) {
+            schedule.next_write = piece;
+            while (!schedule.stopped && lines_ready(schedule, end)) {
+                ++end;
+            }
+            wake_for_steps(schedule);
+            lock.unlock();
+        }
     }
+    lock.lock();
+    schedule.next_write = piece;
     schedule.writing = false;
     schedule.stopped = schedule.stopped || !go_on;  // nobody reads the rest
 }

@@ -1,6 +1,7 @@
 #include "dialogue/calculation.hpp"
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -26,8 +27,8 @@ unsigned workers_for(int x, int y) {
 
 void write_listing(platform::BufferedOutput& out, const Listing& listing) {
     write_text(out, listing.count_line);
-    engine::write_prime_lines(listing.bits, [&](std::string_view lines) {
-        out.write(lines);
+    engine::write_prime_lines(listing.bits, [&](std::span<const std::string_view> pieces) {
+        out.write(pieces);
         return !out.failed();
     });
 }

@@ -28,6 +28,10 @@ static_assert(piece_bytes % 8 == 0, "pieces of whole words");
 constexpr std::size_t run_bytes = 512;
 static_assert(piece_bytes % run_bytes == 0, "pieces of whole runs");
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+/// Lines handed on at a time, at most: a file system charges each call more than the bytes it
+/// takes, and a mebibyte is written with one call where pieces an eighth of a block take four.
+constexpr std::size_t batch_bytes = std::size_t{1} << 20;
+constexpr std::size_t batch_pieces = 8;
 
 /// Blocks whose bits are held at once: one for each worker to sieve, and the ones whose pieces
 /// are being formatted.
@@ -98,6 +102,7 @@ struct Schedule {
     std::size_t next_sieve = 0;
     std::size_t next_piece = 0;
     std::size_t next_write = 0;
+    std::size_t waiting = 0;  ///< workers waiting for a step to become possible
     bool writing = false;
     bool stopped = false;
 };
@@ -157,27 +162,38 @@ Step next_step(const Schedule& schedule) {
     return Step::wait;
 }
 
-/// Called once a worker has taken a step: one waiting worker is woken for each further step
+/// How many waiting workers to wake once a worker has taken a step: one for each further step
 /// that can be taken now, all at once, so that a change that frees the work of many sets them
-/// going together rather than one after another.
-void wake_for_steps(Schedule& schedule) {
+/// going together rather than one after another; but none until the steps make up a batch for
+/// half the waiting workers. Into a slow output the slots come free a piece at a time, and a
+/// worker woken for each would go back to waiting after each piece, while the one handing on
+/// paid for every wake-up; waking them a batch at a time, the others format ahead meanwhile
+/// from the pieces still formatted. The worker that asks goes on itself, so steps that make no
+/// batch are taken all the same.
+std::size_t workers_to_wake(const Schedule& schedule) {
     std::size_t steps = 0;
     if (!schedule.writing && lines_ready(schedule, schedule.next_write)) {
         ++steps;
     }
-    for (std::size_t piece = schedule.next_piece; steps < schedule.workers && piece < schedule.pieces &&
+    for (std::size_t piece = schedule.next_piece; steps < schedule.waiting &&
                                                   piece < schedule.next_write + schedule.line_slots.size() &&
                                                   bits_ready(schedule, piece / pieces_per_block);
          ++piece) {
         ++steps;
     }
-    for (std::size_t block = schedule.next_sieve; steps < schedule.workers && block < schedule.blocks &&
+    for (std::size_t block = schedule.next_sieve; steps < schedule.waiting && block < schedule.blocks &&
                                                   bit_slot_free(schedule, block) &&
                                                   !schedule.lane_busy[block % schedule.workers];
          ++block) {
         ++steps;
     }
-    for (; steps > 0; --steps) {
+    const std::size_t batch = std::max<std::size_t>(1, schedule.waiting / 2);
+    return steps >= batch ? std::min(steps, schedule.waiting) : 0;
+}
+
+/// Wakes `workers` waiting workers; called without the lock, so that they need not wait for it.
+void wake(Schedule& schedule, std::size_t workers) {
+    for (; workers > 0; --workers) {
         schedule.changed.notify_one();
     }
 }
@@ -190,8 +206,9 @@ void sieve(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     slot.pieces_left = pieces_per_block;
     const std::size_t lane = block % schedule.workers;
     schedule.lane_busy[lane] = true;
-    wake_for_steps(schedule);
+    const std::size_t woken = workers_to_wake(schedule);
     lock.unlock();
+    wake(schedule, woken);
     const std::span<const std::uint8_t> bits = block_bits(schedule.bits, block, schedule.lanes[lane], slot.room);
     lock.lock();
     slot.bits = bits;
@@ -215,8 +232,9 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     LineSlot& slot = line_slot(schedule, piece);
     slot.piece = piece;
     slot.formatted = false;
-    wake_for_steps(schedule);
+    const std::size_t woken = workers_to_wake(schedule);
     lock.unlock();
+    wake(schedule, woken);
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
     const std::uint64_t first_byte = block_first_byte(schedule.bits.sieve, block) + at;
@@ -241,10 +259,11 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     --bits_slot.pieces_left;
 }
 
-/// Hands on the formatted pieces due, one after another while the next is formatted too. What
-/// the output has taken is made known to the others, its slots free for them to format ahead
-/// into, after each piece where the lock is free, and at the end: the worker handing on never
-/// waits for the lock between two pieces, since every worker waits for the output.
+/// Hands on the formatted pieces due while the next are formatted too, in batches that take a
+/// file system one call each. What the output has taken is made known to the others, its slots
+/// free for them to format ahead into, after each batch where the lock is free, and at the end:
+/// the worker handing on never waits for the lock between two batches, since every worker
+/// waits for the output.
 void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.writing = true;
     std::size_t piece = schedule.next_write;
@@ -252,22 +271,31 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     while (lines_ready(schedule, end)) {
         ++end;
     }
-    wake_for_steps(schedule);
+    std::size_t woken = workers_to_wake(schedule);
     lock.unlock();
+    wake(schedule, woken);
     bool go_on = true;
+    std::array<std::string_view, batch_pieces> batch;
     while (go_on && piece < end) {
-        const LineSlot& slot = line_slot(schedule, piece);
-        if (slot.length > 0) {
-            go_on = schedule.output(std::string_view(slot.lines.get(), slot.length));
+        std::size_t pieces = 0;
+        std::size_t bytes = 0;
+        for (; piece < end && pieces < batch.size() && bytes < batch_bytes; ++piece) {
+            const LineSlot& slot = line_slot(schedule, piece);
+            batch[pieces++] = std::string_view(slot.lines.get(), slot.length);
+            bytes += slot.length;
         }
-        ++piece;
+        go_on = bytes == 0 || schedule.output(std::span(batch.data(), pieces));
         if (lock.try_lock()) {
             schedule.next_write = piece;
             while (!schedule.stopped && lines_ready(schedule, end)) {
                 ++end;
             }
-            wake_for_steps(schedule);
+            // One worker woken at most, who wakes the others it finds work for: each wake-up
+            // costs the waker a call into the system, and here the waker is the one every
+            // worker waits for.
+            woken = std::min<std::size_t>(workers_to_wake(schedule), 1);
             lock.unlock();
+            wake(schedule, woken);
         }
     }
     lock.lock();
@@ -285,7 +313,9 @@ void work(Schedule& schedule) {
                     schedule.changed.notify_all();
                     return;
                 case Step::wait:
+                    ++schedule.waiting;
                     schedule.changed.wait(lock);
+                    --schedule.waiting;
                     break;
                 case Step::hand_on:
                     hand_on(schedule, lock);
@@ -317,7 +347,8 @@ bool write_unwheeled_primes(const WheelSplit& range, const LineOutput& output) {
             end = format_line(prime, end);
         }
     }
-    return end == lines.data() || output(std::string_view(lines.data(), static_cast<std::size_t>(end - lines.data())));
+    const std::string_view written(lines.data(), static_cast<std::size_t>(end - lines.data()));
+    return written.empty() || output(std::span(&written, 1));
 }
 
 }  // namespace

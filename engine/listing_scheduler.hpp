@@ -8,18 +8,20 @@
 // bits, a lane of the primes' places and two pieces of lines: under 1 MB a worker.
 
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "engine/range_bits.hpp"
 
 namespace sosu::engine {
 
-/// Takes the next lines of a listing; gives false when it wants no more.
-using LineOutput = std::function<bool(std::string_view lines)>;
+/// Takes the next lines of a listing, in one or more pieces of whole lines that follow one
+/// another, to be written with one call where the output can; gives false when it wants no more.
+using LineOutput = std::function<bool(std::span<const std::string_view> pieces)>;
 
 /// Gives `output` a line for each prime of the range of `bits` (none when x > y), in ascending
-/// order, in pieces of whole lines, until it refuses one: a piece at a time, the next one only
-/// once the last has been taken. As many workers as `bits` was planned for share the work, one
+/// order, in pieces of whole lines, until it refuses some: up to a mebibyte of them at a time,
+/// the next only once the last have been taken. As many workers as `bits` was planned for share the work, one
 /// of them on this thread; one worker starts no thread. An exception in any worker
 /// (std::bad_alloc, or one out of `output`) stops them all and is thrown again here; nothing
 /// after the point where it arose has been given to `output`.

@@ -1,5 +1,6 @@
 #include "platform/buffered_output.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -12,35 +13,46 @@ BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
     // Converted here rather than text by text: a console shows the same bytes a file gets, and
     // the digits and line ends of the listing pass through every codeset unchanged.
     if (transcoder_) {
-        hand_on_ = [this](std::string_view bytes) { return transcoder_->write(bytes); };
+        hand_on_ = [this](std::span<const std::string_view> pieces) {
+            return std::all_of(pieces.begin(), pieces.end(), [this](std::string_view piece) { return transcoder_->write(piece); });
+        };
     } else {
-        hand_on_ = [fd](std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); };
+        hand_on_ = [fd](std::span<const std::string_view> pieces) { return write_all(fd, Pieces(pieces)); };
     }
 }
 
 BufferedOutput::BufferedOutput(HandOn hand_on)
     : hand_on_(std::move(hand_on)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
 
-void BufferedOutput::write(std::string_view bytes) {
+void BufferedOutput::write(std::span<const std::string_view> pieces) {
     if (failed_) {
         return;
     }
-    if (bytes.size() > buffer_size - used_) {
+    std::size_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    if (size > buffer_size - used_) {
         if (!flush()) {
             return;
         }
-        if (bytes.size() > buffer_size) {
-            failed_ = !hand_on_(bytes);
+        if (size > buffer_size) {
+            failed_ = !hand_on_(pieces);
             return;
         }
     }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) {
+            std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
+            used_ += piece.size();
+        }
+    }
 }
 
 bool BufferedOutput::flush() {
     if (!failed_ && used_ > 0) {
-        failed_ = !hand_on_({buffer_.get(), used_});
+        const std::string_view held(buffer_.get(), used_);
+        failed_ = !hand_on_(std::span(&held, 1));
     }
     used_ = 0;
     return !failed_;

@@ -7,18 +7,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/console_encoding.hpp"
 
 namespace sosu::platform {
 
-/// Bytes buffered, and handed on a buffer at a time (a longer piece at once) to a descriptor
-/// or to a function of the caller's.
+/// Bytes buffered, and handed on a buffer at a time (longer pieces at once, as they are given)
+/// to a descriptor or to a function of the caller's.
 class BufferedOutput {
 public:
-    /// Takes all of `bytes`, or says that it could not.
-    using HandOn = std::function<bool(std::string_view bytes)>;
+    /// Takes all of `pieces`, one after another, or says that it could not.
+    using HandOn = std::function<bool(std::span<const std::string_view> pieces)>;
     /// The bytes held before they are handed on.
     static constexpr std::size_t buffer_size = std::size_t{1} << 16;
 
@@ -31,7 +32,11 @@ public:
     BufferedOutput& operator=(const BufferedOutput&) = delete;
 
     /// Writes `bytes` as they are.
-    void write(std::string_view bytes);
+    void write(std::string_view bytes) { write(std::span(&bytes, 1)); }
+
+    /// Writes `pieces` as they are, one after another: handed on together, without a copy,
+    /// where they do not fit in what is left of the buffer.
+    void write(std::span<const std::string_view> pieces);
 
     /// Hands everything buffered on; false once any of it could not be.
     bool flush();

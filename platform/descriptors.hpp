@@ -7,6 +7,11 @@
 
 #include <cstddef>
 
+#include <span>
+#include <string_view>
+
+#include "platform/pieces.hpp"
+
 namespace sosu::platform {
 
 /// What one read gave.
@@ -19,8 +24,19 @@ struct Read {
 /// `size` must hold at least two bytes.
 Read read_some(int fd, char* bytes, std::size_t size);
 
-/// Writes all of `bytes`, resuming after interruptions and partial writes; false on an error.
-bool write_all(int fd, const char* bytes, std::size_t size);
+/// One write of as much of `pieces` as the system takes at once (on Windows, of their first
+/// piece): how many bytes it took, or -1 with errno set.
+std::ptrdiff_t write_some(int fd, const Pieces& pieces);
+
+/// Writes all of `pieces`, one after another, as few calls as the system allows, resuming
+/// after interruptions and partial writes; false on an error.
+bool write_all(int fd, Pieces pieces);
+
+/// Writes all of `bytes`, as write_all of one piece.
+inline bool write_all(int fd, const char* bytes, std::size_t size) {
+    const std::string_view piece(bytes, size);
+    return write_all(fd, Pieces(std::span(&piece, 1)));
+}
 
 /// The Windows console behind `fd` (its HANDLE), or nothing when `fd` is not a console. Told by
 /// the console's mode: GetFileType would take NUL, a character device, for one. Defined on

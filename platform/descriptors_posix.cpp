@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <array>
+#include <string_view>
 
 namespace sosu::platform {
 namespace {
@@ -29,6 +33,17 @@ bool worth_retrying(int fd, short ready_for) {
 
 }  // namespace
 
+std::ptrdiff_t write_some(int fd, const Pieces& pieces) {
+    // Every system allows at least 16 pieces a call (IOV_MAX); the rest are the next call's.
+    std::array<std::string_view, 16> front;
+    std::array<iovec, front.size()> vectors;
+    const std::size_t count = pieces.front(front);
+    for (std::size_t i = 0; i < count; ++i) {
+        vectors[i] = {const_cast<char*>(front[i].data()), front[i].size()};
+    }
+    return ::writev(fd, vectors.data(), static_cast<int>(count));
+}
+
 Read read_some(int fd, char* bytes, std::size_t size) {
     for (;;) {
         ssize_t got = ::read(fd, bytes, size);
@@ -41,17 +56,16 @@ Read read_some(int fd, char* bytes, std::size_t size) {
     }
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
+bool write_all(int fd, Pieces pieces) {
+    while (!pieces.empty()) {
+        const std::ptrdiff_t written = write_some(fd, pieces);
         if (written < 0) {
             if (worth_retrying(fd, POLLOUT)) {
                 continue;
             }
             return false;
         }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
+        pieces.take(static_cast<std::size_t>(written));
     }
     return true;
 }

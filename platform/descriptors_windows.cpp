@@ -74,14 +74,19 @@ Read read_some(int fd, char* bytes, std::size_t size) {
     return {.count = got > 0 ? static_cast<std::size_t>(got) : 0};
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const int written = ::_write(fd, bytes, call_size(size));
+// The C runtime writes one buffer a call: a piece at a time.
+std::ptrdiff_t write_some(int fd, const Pieces& pieces) {
+    const std::string_view piece = pieces.first();
+    return ::_write(fd, piece.data(), call_size(piece.size()));
+}
+
+bool write_all(int fd, Pieces pieces) {
+    while (!pieces.empty()) {
+        const std::ptrdiff_t written = write_some(fd, pieces);
         if (written <= 0) {
             return false;
         }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
+        pieces.take(static_cast<std::size_t>(written));
     }
     return true;
 }

@@ -40,6 +40,15 @@ std::error_code retried(Step step) {
     }
 }
 
+/// Takes the first `count` bytes of `bytes`.
+void take(std::span<unsigned char>& bytes, std::size_t count) {
+    bytes = bytes.subspan(count);
+}
+
+void take(Pieces& pieces, std::size_t count) {
+    pieces.take(count);
+}
+
 /// All of `bytes` through `step`, one call at a time, each of which takes a part from the start
 /// of what it is given: the next call is given the rest, or the same again after an
 /// interruption. The first other error, or nothing.
@@ -53,7 +62,7 @@ std::error_code all_through(Bytes bytes, Step step) {
         if (done.error) {
             return done.error;
         }
-        bytes = Bytes(bytes.data() + done.count, bytes.size() - done.count);
+        take(bytes, done.count);
     }
     return {};
 }
@@ -91,14 +100,16 @@ public:
         std::error_code error;
         std::uint64_t handed_on = 0;
         std::uint64_t sent = 0;
-        BufferedOutput out([&](std::string_view bytes) {
-            error = all_through(bytes, [&](std::string_view rest) {
+        BufferedOutput out([&](std::span<const std::string_view> pieces) {
+            error = all_through(Pieces(pieces), [&](const Pieces& rest) {
                 return files_.write(fd_, rest);
             });
             if (error) {
                 return false;
             }
-            handed_on += bytes.size();
+            for (std::string_view piece : pieces) {
+                handed_on += piece.size();
+            }
             if (handed_on - sent >= write_back_stretch) {
                 files_.start_write_back(fd_, sent, handed_on - sent);
                 sent = handed_on;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/pieces.hpp"
+
 namespace sosu::platform {
 
 /// The steps of the file system, named after its functions below; `none` for no step.
@@ -67,8 +69,8 @@ public:
     /// followed, and an existing file is not opened (std::errc::file_exists).
     virtual NewFile create_new_file(const std::string& name) = 0;
 
-    /// Writes the start of `bytes` into the file.
-    virtual Transfer write(int fd, std::string_view bytes) = 0;
+    /// Writes the start of `pieces` into the file, from as many of them as one call takes.
+    virtual Transfer write(int fd, const Pieces& pieces) = 0;
 
     /// Lets the system begin writing `length` bytes from `offset` of the file to its disk,
     /// without waiting for them, so that a later sync_file waits only for what came after. Only

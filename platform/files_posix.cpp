@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/descriptors.hpp"
+
 namespace sosu::platform {
 namespace {
 
@@ -80,8 +82,8 @@ public:
         return {fd, error_of(fd)};
     }
 
-    Transfer write(int fd, std::string_view bytes) override {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    Transfer write(int fd, const Pieces& pieces) override {
+        const std::ptrdiff_t written = write_some(fd, pieces);
         return {written > 0 ? static_cast<std::size_t>(written) : 0, error_of(written)};
     }
 

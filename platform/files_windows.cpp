@@ -81,13 +81,15 @@ public:
         return {fd, {}};
     }
 
-    Transfer write(int fd, std::string_view bytes) override {
-        // All of it, as standard output is written (Windows has no EINTR to take a step again
-        // after): the C runtime's calls each take at most what its int can answer.
-        if (!write_all(fd, bytes.data(), bytes.size())) {
+    Transfer write(int fd, const Pieces& pieces) override {
+        // The first piece whole, as standard output is written (Windows has no EINTR to take a
+        // step again after): the C runtime's calls each take one buffer, at most what its int
+        // can answer.
+        const std::string_view piece = pieces.first();
+        if (!write_all(fd, piece.data(), piece.size())) {
             return {0, runtime_error()};
         }
-        return {bytes.size(), {}};
+        return {piece.size(), {}};
     }
 
     // Windows has no way to start the write-back of a part of a file: the final flush writes all.

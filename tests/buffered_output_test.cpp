@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,8 +50,11 @@ TEST(BufferedOutput, AFailedWriteIsReported) {
 
 TEST(BufferedOutput, AHandOnThatFailsDropsTheRest) {
     std::vector<std::string> handed;
-    BufferedOutput out([&](std::string_view bytes) {
-        handed.emplace_back(bytes);
+    BufferedOutput out([&](std::span<const std::string_view> pieces) {
+        handed.emplace_back();
+        for (std::string_view piece : pieces) {
+            handed.back() += piece;
+        }
         return handed.size() < 2;
     });
     out.write("first");
@@ -66,8 +72,9 @@ TEST(BufferedOutput, AHandOnThatFailsDropsTheRest) {
 TEST(BufferedOutput, AFullBufferIsHandedOnWholeAndOnlyOnceMoreComes) {
     constexpr std::size_t size = BufferedOutput::buffer_size;
     std::vector<std::size_t> handed;
-    BufferedOutput out([&](std::string_view bytes) {
-        handed.push_back(bytes.size());
+    BufferedOutput out([&](std::span<const std::string_view> pieces) {
+        EXPECT_EQ(pieces.size(), 1U);
+        handed.push_back(pieces.front().size());
         return true;
     });
     out.write(std::string(size - 1, 'a'));
@@ -84,6 +91,34 @@ TEST(BufferedOutput, AFullBufferIsHandedOnWholeAndOnlyOnceMoreComes) {
     EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1, 1}));
     EXPECT_TRUE(out.flush());
     EXPECT_EQ(handed, (std::vector<std::size_t>{size, size, size + 1, 1, size}));
+}
+
+// Pieces that fit in what is left of the buffer are held after what it holds; pieces that do
+// not are handed on together, with one call and as they are, once what it held has gone.
+TEST(BufferedOutput, PiecesThatDoNotFitAreHandedOnTogetherUncopied) {
+    constexpr std::size_t size = BufferedOutput::buffer_size;
+    std::vector<std::vector<std::string_view>> handed;
+    BufferedOutput out([&](std::span<const std::string_view> pieces) {
+        handed.emplace_back(pieces.begin(), pieces.end());
+        return true;
+    });
+    const std::string small(size / 4, 's');
+    const std::array<std::string_view, 3> fitting{small, "", small};
+    out.write(fitting);
+    EXPECT_TRUE(handed.empty()) << "held";
+    const std::string large(size, 'l');
+    const std::array<std::string_view, 3> more{large, small, large};
+    out.write(more);
+    ASSERT_EQ(handed.size(), 2U);
+    ASSERT_EQ(handed[0].size(), 1U);
+    EXPECT_EQ(handed[0][0], small + small);
+    ASSERT_EQ(handed[1].size(), 3U);
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        EXPECT_EQ(handed[1][i].data(), more[i].data()) << "the piece itself, not a copy";
+        EXPECT_EQ(handed[1][i].size(), more[i].size());
+    }
+    EXPECT_TRUE(out.flush());
+    EXPECT_EQ(handed.size(), 2U) << "nothing held";
 }
 
 }  // namespace

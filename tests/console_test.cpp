@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,8 +20,10 @@ namespace {
 /// written far more than any text holds, rather than hang it.
 std::string written_of(std::string_view text) {
     std::string written;
-    platform::BufferedOutput out([&](std::string_view bytes) {
-        written.append(bytes);
+    platform::BufferedOutput out([&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces) {
+            written.append(piece);
+        }
         if (written.size() > 4 * text.size() + 16) {
             throw std::length_error("a text written without end");
         }

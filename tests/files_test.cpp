@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,12 +57,13 @@ TEST_F(Files, ANewFileIsMadeWhereNothingStands) {
     const NewFile made = files.create_new_file(name.string());
     ASSERT_GE(made.fd, 0);
     EXPECT_FALSE(made.error);
-    const Transfer written = files.write(made.fd, "17\r\n");
-    EXPECT_EQ(written.count, 4U);
+    const std::array<std::string_view, 3> lines{"17\r\n", "", "19\r\n"};
+    const Transfer written = files.write(made.fd, Pieces(lines));
+    EXPECT_EQ(written.count, 8U) << "the pieces in one call";
     EXPECT_FALSE(written.error);
     EXPECT_FALSE(files.close_file(made.fd));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
-    EXPECT_EQ(read_file(name), "17\r\n");
+    EXPECT_EQ(read_file(name), "17\r\n19\r\n");
     EXPECT_EQ(files.close_file(made.fd), system_error(EBADF)) << "closed twice";
 }
 

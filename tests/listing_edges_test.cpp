@@ -69,8 +69,10 @@ private:
 
 std::string lines_of(const RangeBits& bits) {
     std::string lines;
-    write_prime_lines(bits, [&](std::string_view piece) {
-        lines += piece;
+    write_prime_lines(bits, [&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces) {
+            lines += piece;
+        }
         return true;
     });
     return lines;

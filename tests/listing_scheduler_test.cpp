@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <new>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,9 +64,11 @@ private:
 bool lists(const RangeBits& bits, std::string_view expected) {
     std::size_t at = 0;
     bool same = true;
-    write_prime_lines(bits, [&](std::string_view piece) {
-        same = same && piece.ends_with("\r\n") && expected.substr(at, piece.size()) == piece;
-        at += piece.size();
+    write_prime_lines(bits, [&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces) {
+            same = same && (piece.empty() || piece.ends_with("\r\n")) && expected.substr(at, piece.size()) == piece;
+            at += piece.size();
+        }
         return true;
     });
     return same && at == expected.size();
@@ -159,7 +162,7 @@ TEST(ListingScheduler, AsManyWorkersAsTheRangeHasBlocksAndNoThreadForOne) {
         std::thread::id caller;
         sosu::testing::within(deadline, "a listing", [&] {
             caller = std::this_thread::get_id();
-            write_prime_lines(bits, [&](std::string_view) {
+            write_prime_lines(bits, [&](std::span<const std::string_view>) {
                 threads.insert(std::this_thread::get_id());
                 return true;
             });
@@ -194,11 +197,13 @@ TEST(ListingScheduler, ASlowOutputGetsEveryLineInOrder) {
         std::string lines;
         int calls = 0;
         sosu::testing::within(deadline, "a listing to a slow output", [&] {
-            write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::string_view piece) {
+            write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::span<const std::string_view> pieces) {
                 if (++calls % 3 == 0) {
                     std::this_thread::sleep_for(500us);
                 }
-                lines += piece;
+                for (std::string_view piece : pieces) {
+                    lines += piece;
+                }
                 return true;
             });
         });
@@ -212,9 +217,11 @@ std::string lines_until(unsigned workers, int last, bool throws) {
     std::string lines;
     int calls = 0;
     sosu::testing::within(deadline, "a listing to an output that stops", [&] {
-        write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::string_view piece) {
+        write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::span<const std::string_view> pieces) {
             EXPECT_LT(calls, last) << "a call after the last";
-            lines += piece;
+            for (std::string_view piece : pieces) {
+                lines += piece;
+            }
             if (++calls == last && throws) {
                 throw std::bad_alloc();
             }
@@ -230,7 +237,7 @@ std::string lines_until(unsigned workers, int last, bool throws) {
 TEST(ListingScheduler, ARefusalOrAnExceptionOfTheOutputStopsTheLinesWhereItArose) {
     const std::string_view expected = window().lines(window_low, window_high);
     for (unsigned workers : worker_counts) {
-        for (int last : {1, 2, 9, 40}) {
+        for (int last : {1, 2, 9, 30}) {
             SCOPED_TRACE("the call " + std::to_string(last) + " with " + std::to_string(workers) + " workers");
             const std::string refused = lines_until(workers, last, false);
             EXPECT_EQ(expected.compare(0, refused.size(), refused), 0);
@@ -252,8 +259,10 @@ unsigned refusals_while_in_the_output(unsigned workers) {
     bool thrown = false;
     try {
         sosu::testing::within(deadline, "a listing whose worker fails", [&] {
-            write_prime_lines(bits, [&](std::string_view piece) {
-                lines += piece;
+            write_prime_lines(bits, [&](std::span<const std::string_view> pieces) {
+                for (std::string_view piece : pieces) {
+                    lines += piece;
+                }
                 if (calls++ == 0) {
                     failure.arm(std::this_thread::get_id());
                     std::this_thread::sleep_for(200ms);

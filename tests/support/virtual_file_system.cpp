@@ -1,5 +1,7 @@
 #include "tests/support/virtual_file_system.hpp"
 
+#include <array>
+
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
@@ -166,7 +168,7 @@ platform::NewFile VirtualFileSystem::create_new_file(const std::string& name) {
     return {next_fd_++, {}};
 }
 
-platform::Transfer VirtualFileSystem::write(int fd, std::string_view bytes) {
+platform::Transfer VirtualFileSystem::write(int fd, const platform::Pieces& pieces) {
     const std::error_code error = call(FileStep::write, std::to_string(fd));
     const std::shared_ptr<std::string> file = open_file(fd);
     if (!file) {
@@ -175,8 +177,14 @@ platform::Transfer VirtualFileSystem::write(int fd, std::string_view bytes) {
     if (error) {
         return {0, error};
     }
-    const std::size_t count = std::min(bytes.size(), limit_of(FileStep::write));
-    file->append(bytes.substr(0, count));
+    // As a gathered write does: from piece after piece, up to what one call may take.
+    std::array<std::string_view, 16> front;
+    std::size_t count = 0;
+    for (std::size_t i = 0, pieces_taken = pieces.front(front); i < pieces_taken; ++i) {
+        const std::string_view piece = front[i].substr(0, limit_of(FileStep::write) - count);
+        file->append(piece);
+        count += piece.size();
+    }
     return {count, {}};
 }
 

@@ -71,7 +71,7 @@ public:
     std::error_code check_name(const std::string& name) override;
     platform::Transfer random_bytes(std::span<unsigned char> bytes) override;
     platform::NewFile create_new_file(const std::string& name) override;
-    platform::Transfer write(int fd, std::string_view bytes) override;
+    platform::Transfer write(int fd, const platform::Pieces& pieces) override;
     void start_write_back(int fd, std::uint64_t offset, std::uint64_t length) override;
     std::error_code sync_file(int fd) override;
     std::error_code close_file(int fd) override;

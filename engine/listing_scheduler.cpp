@@ -164,12 +164,10 @@ Step next_step(const Schedule& schedule) {
 
 /// How many waiting workers to wake once a worker has taken a step: one for each further step
 /// that can be taken now, all at once, so that a change that frees the work of many sets them
-/// going together rather than one after another; but none until the steps make up a batch for
-/// half the waiting workers. Into a slow output the slots come free a piece at a time, and a
-/// worker woken for each would go back to waiting after each piece, while the one handing on
-/// paid for every wake-up; waking them a batch at a time, the others format ahead meanwhile
-/// from the pieces still formatted. The worker that asks goes on itself, so steps that make no
-/// batch are taken all the same.
+/// going together rather than one after another; but none while the output has half the
+/// slots' lines formatted ahead of it. Into an output slower than the workers the slots come
+/// free a piece at a time: the workers already running keep them filled, and more woken would
+/// only take cores from the output's reader, and cost the one handing on their wake-ups.
 std::size_t workers_to_wake(const Schedule& schedule) {
     std::size_t steps = 0;
     if (!schedule.writing && lines_ready(schedule, schedule.next_write)) {
@@ -187,8 +185,16 @@ std::size_t workers_to_wake(const Schedule& schedule) {
          ++block) {
         ++steps;
     }
-    const std::size_t batch = std::max<std::size_t>(1, schedule.waiting / 2);
-    return steps >= batch ? std::min(steps, schedule.waiting) : 0;
+    if (schedule.writing) {
+        std::size_t ahead = 0;
+        while (ahead < schedule.line_slots.size() / 2 && lines_ready(schedule, schedule.next_write + ahead)) {
+            ++ahead;
+        }
+        if (ahead == schedule.line_slots.size() / 2) {
+            return 0;
+        }
+    }
+    return std::min(steps, schedule.waiting);
 }
 
 /// Wakes `workers` waiting workers; called without the lock, so that they need not wait for it.

@@ -36,7 +36,8 @@ range of integers. It asks for the lower and the upper end of the range,
 says how many primes the range holds, lists them one per line, offers to
 write the same count and list into a file named after the current time,
 and asks whether to go again. Any range of 32-bit integers is taken, the
-whole of it included, in a few megabytes of memory.
+whole of it included, in memory that does not grow with the range, and
+listed on every core the program may use, the primes still in order.
 
 Its dialogue is in Japanese. On a terminal the texts are shown in the
 codeset of the locale; through a pipe or into a file they are Shift_JIS,

@@ -39,7 +39,7 @@ TEST(ResourceLimits, MemoryRunningOutEndsTheProgramWithStatusOne) {
     GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif
     // Just above what the program takes to start and count the whole int range (about 3.4 MB of
-    // address space), below what its listing takes on top of that, with one worker or two
+    // address space), below what its listing takes on top of that, with any number of workers
     // and whatever the stack limit sizes their threads at: the listing's first allocations fail.
     constexpr std::uint64_t limit_kib = 3800;
     ScratchDirectory directory;

@@ -8,11 +8,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 
 #include "platform/cores.hpp"
+#include "platform/cpu_quota.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -149,6 +151,56 @@ TEST(Cores, NoMoreThanTheCgroupsQuotaAllowsRoundedUpWhereverAboveItIsSet) {
     EXPECT_EQ(usable_cores(), std::min(unrestricted, 3U)) << "the parent's quota";
     ASSERT_TRUE(group->set_quota(1, 100000, 100000));
     EXPECT_EQ(usable_cores(), 1U) << "the child's quota";
+}
+
+// The quota as each system shows it: cgroups of version 2 and of version 1, on their own and
+// side by side, seen from the host and from a container, with the quota set on the process's
+// cgroup or above it, or on none; and texts the system never writes, which set no limit.
+TEST(Cores, TheQuotaAsEachSystemWritesIt) {
+    const std::string v2_mount = "30 23 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 rw\n";
+    const std::string v1_mount =
+        "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
+        "34 32 0:31 / /sys/fs/cgroup/memory rw,relatime shared:10 - cgroup cgroup rw,memory\n";
+    const std::string hybrid_mount = "35 32 0:32 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+    const std::string container_mount = "40 39 0:26 /docker/abc /sys/fs/cgroup ro,relatime - cgroup2 cgroup2 rw\n";
+    struct Case {
+        const char* what;
+        std::string cgroups, mounts;
+        std::map<std::string, std::string> files;
+        std::optional<unsigned> cores;
+    };
+    const std::vector<Case> cases{
+        {"version 2, a core and a half", "0::/user.slice/app\n", v2_mount,
+         {{"/sys/fs/cgroup/user.slice/app/cpu.max", "150000 100000\n"}}, 2},
+        {"version 2, none on the cgroup, half a core above it", "0::/user.slice/app\n", v2_mount,
+         {{"/sys/fs/cgroup/user.slice/app/cpu.max", "max 100000\n"}, {"/sys/fs/cgroup/user.slice/cpu.max", "50000 100000\n"}}, 1},
+        {"version 2, the tighter of the cgroup's and its parent's", "0::/a/b\n", v2_mount,
+         {{"/sys/fs/cgroup/a/b/cpu.max", "200000 100000\n"}, {"/sys/fs/cgroup/a/cpu.max", "700000 100000\n"}}, 2},
+        {"version 2, no quota", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "max 100000\n"}}, std::nullopt},
+        {"version 2, a path with a colon", "0::/a:b\n", v2_mount, {{"/sys/fs/cgroup/a:b/cpu.max", "300000 100000\n"}}, 3},
+        {"version 2, a container's own cgroup as the mount's root", "0::/docker/abc\n", container_mount,
+         {{"/sys/fs/cgroup/cpu.max", "250000 100000\n"}}, 3},
+        {"version 2, a cgroup the mount does not show", "0::/elsewhere\n", container_mount,
+         {{"/sys/fs/cgroup/cpu.max", "250000 100000\n"}}, std::nullopt},
+        {"version 1, the cpu controller beside cpuacct", "5:memory:/a\n4:cpu,cpuacct:/a\n", v1_mount,
+         {{"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "50000\n"}, {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "100000\n"}}, 1},
+        {"version 1, no quota", "4:cpu,cpuacct:/\n", v1_mount,
+         {{"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"}, {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}}, std::nullopt},
+        {"version 1, a quota without its period", "4:cpu,cpuacct:/\n", v1_mount,
+         {{"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "50000\n"}}, std::nullopt},
+        {"both versions, the quota on version 1's", "4:cpu,cpuacct:/a\n0::/a\n", v1_mount + hybrid_mount,
+         {{"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "300000\n"}, {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "100000\n"}}, 3},
+        {"a cpu.max of one number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "50000\n"}}, std::nullopt},
+        {"a quota that is no number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "half 100000\n"}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FileReader read = [&](const std::string& path) -> std::optional<std::string> {
+            const auto found = c.files.find(path);
+            return found == c.files.end() ? std::nullopt : std::optional(found->second);
+        };
+        EXPECT_EQ(quota_cores(c.cgroups, c.mounts, read), c.cores);
+    }
 }
 
 }  // namespace

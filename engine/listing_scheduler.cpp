@@ -51,7 +51,7 @@ struct BitSlot {
     std::size_t block = none;
     bool sieved = false;
     std::size_t pieces_left = 0;  ///< pieces of the block not yet formatted
-    std::span<std::uint8_t> room;
+    std::vector<std::uint8_t> room;  ///< made when a block is first sieved into it
     std::span<const std::uint8_t> bits;
 };
 
@@ -74,15 +74,10 @@ struct Schedule {
           blocks(block_count(range_bits.sieve)),
           pieces(blocks * pieces_per_block),
           largest(static_cast<std::uint32_t>(range_bits.split.high)),
-          rooms(std::make_unique_for_overwrite<std::uint8_t[]>(bit_slot_count(workers) * block_bytes)),
-          bit_slots(bit_slot_count(workers)),
+          bit_slots(std::min(bit_slot_count(workers), blocks)),
           line_slots(line_slot_count(workers)),
           lanes(workers),
-          lane_busy(workers, false) {
-        for (std::size_t i = 0; i < bit_slots.size(); ++i) {
-            bit_slots[i].room = {rooms.get() + i * block_bytes, block_bytes};
-        }
-    }
+          lane_busy(workers, false) {}
 
     const RangeBits& bits;
     const LineOutput& output;
@@ -90,8 +85,6 @@ struct Schedule {
     const std::size_t blocks;
     const std::size_t pieces;
     const std::uint32_t largest;
-    /// Room for the bits of each bit slot; never touched where the bits were kept.
-    const std::unique_ptr<std::uint8_t[]> rooms;
 
     std::mutex mutex;
     std::condition_variable changed;

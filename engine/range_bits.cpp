@@ -47,8 +47,9 @@ void sieve_and_keep(RangeBits& bits) {
 }
 
 std::span<const std::uint8_t> block_bits(const RangeBits& bits, std::size_t block, BlockSieve& sieve,
-                                         std::span<std::uint8_t> room) {
+                                         std::vector<std::uint8_t>& room) {
     if (bits.kept.empty()) {
+        room.resize(block_bytes);
         return sieve_block(bits.sieve, block, sieve, room);
     }
     const std::size_t at = block * block_bytes;

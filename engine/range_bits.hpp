@@ -40,8 +40,9 @@ bool fits_kept(const RangeBits& bits);
 void sieve_and_keep(RangeBits& bits);
 
 /// The bits of block `block`: the kept ones, or sieved with `sieve` into `room` as sieve_block
-/// does. Either way whole 64-bit words, from the block's first byte.
+/// does, `room` made a block long the first time it is sieved into. Either way whole 64-bit
+/// words, from the block's first byte.
 std::span<const std::uint8_t> block_bits(const RangeBits& bits, std::size_t block, BlockSieve& sieve,
-                                         std::span<std::uint8_t> room);
+                                         std::vector<std::uint8_t>& room);
 
 }  // namespace sosu::engine

@@ -193,6 +193,18 @@ Bytes load(const std::string& name) {
     return bytes;
 }
 
+/// Reads a byte of each page of `bytes`, after the pause: pages of the page cache left alone
+/// for minutes, between one range's runs and the next, may come back slowly on a VM whose host
+/// has taken them, and the bare writer's clock must not pay for that.
+void touch(const Bytes& bytes) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    unsigned char sum = 0;
+    for (std::size_t i = 0; i < bytes.size; i += static_cast<std::size_t>(page)) {
+        sum = static_cast<unsigned char>(sum + *static_cast<const volatile char*>(bytes.data + i));
+    }
+    static_cast<void>(sum);
+}
+
 void write_all(int fd, const Bytes& bytes) {
     std::size_t done = 0;
     while (done < bytes.size) {
@@ -332,6 +344,7 @@ Measured run(const Options& options) {
     if (options.pause > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(options.pause));
     }
+    touch(bytes);
 
     Measured measured;
     struct rusage before {};

@@ -25,6 +25,7 @@
 #include "engine/wheel.hpp"
 #include "tests/support/allocation_failure.hpp"
 #include "tests/support/deadline.hpp"
+#include "tests/support/listing_model.hpp"
 #include "tests/support/reference.hpp"
 
 namespace sosu::engine {
@@ -34,31 +35,7 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds deadline = 60s;
 
-/// The primes of a window by the plain sieve, and their lines, so that the lines of any range
-/// in the window are a slice of them.
-class Model {
-public:
-    Model(int low, int high) {
-        for (int prime : sosu::testing::reference_sieve(low, high)) {
-            primes_.push_back(prime);
-            starts_.push_back(lines_.size());
-            lines_ += std::to_string(prime) + "\r\n";
-        }
-        starts_.push_back(lines_.size());
-    }
-
-    std::string_view lines(int x, int y) const {
-        const auto first = std::lower_bound(primes_.begin(), primes_.end(), x);
-        const auto last = std::upper_bound(first, primes_.end(), y);
-        const std::size_t from = starts_[static_cast<std::size_t>(first - primes_.begin())];
-        return std::string_view(lines_).substr(from, starts_[static_cast<std::size_t>(last - primes_.begin())] - from);
-    }
-
-private:
-    std::vector<int> primes_;
-    std::vector<std::size_t> starts_;
-    std::string lines_;
-};
+using Model = sosu::testing::ListingModel;
 
 /// Whether the lines of `bits` are `expected`, given in pieces that each end a line.
 bool lists(const RangeBits& bits, std::string_view expected) {

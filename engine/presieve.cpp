@@ -122,11 +122,6 @@ void strike_presieved_primes(std::span<std::uint8_t> segment, std::uint64_t firs
                 if (byte < first_byte) {
                     byte += (first_byte - byte + prime - 1) / prime * prime;
                 }
-                // Only a short segment comes here, and it holds few of the multiples: one
-                // past it needs no mask.
-                if (byte >= end_byte) {
-                    continue;
-                }
                 const auto mask = static_cast<std::uint8_t>(~(1U << wheel::bit_of(prime * r % wheel::span)));
                 for (; byte < end_byte; byte += prime) {
                     segment[static_cast<std::size_t>(byte - first_byte)] &= mask;

@@ -20,13 +20,20 @@ inline constexpr std::uint32_t span = 30;
 /// The residues modulo 30 of the numbers that bits 0 to 7 of a byte stand for.
 inline constexpr std::array<std::uint32_t, 8> residues{1, 7, 11, 13, 17, 19, 23, 29};
 
+/// The bit that stands for each residue modulo 30: 0 to 7 for the residues coprime to 30, 8
+/// for the others.
+inline constexpr std::array<std::uint8_t, span> residue_bits = [] {
+    std::array<std::uint8_t, span> bits{};
+    bits.fill(8);
+    for (std::uint8_t bit = 0; bit < residues.size(); ++bit) {
+        bits[residues[bit]] = bit;
+    }
+    return bits;
+}();
+
 /// The bit that stands for residue r, for r coprime to 30.
 constexpr unsigned bit_of(std::uint32_t r) {
-    unsigned bit = 0;
-    while (residues[bit] != r) {
-        ++bit;
-    }
-    return bit;
+    return residue_bits[r];
 }
 
 }  // namespace sosu::engine::wheel

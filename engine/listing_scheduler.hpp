@@ -21,10 +21,10 @@ using LineOutput = std::function<bool(std::span<const std::string_view> pieces)>
 
 /// Gives `output` a line for each prime of the range of `bits` (none when x > y), in ascending
 /// order, in pieces of whole lines, until it refuses some: up to a mebibyte of them at a time,
-/// the next only once the last have been taken. As many workers as `bits` was planned for share the work, one
-/// of them on this thread; one worker starts no thread. An exception in any worker
-/// (std::bad_alloc, or one out of `output`) stops them all and is thrown again here; nothing
-/// after the point where it arose has been given to `output`.
+/// the next only once the last have been taken. As many workers as `bits` was planned for share
+/// the work, one of them on this thread; one worker starts no thread. An exception in any
+/// worker (std::bad_alloc, or one out of `output`) stops them all and is thrown again here;
+/// nothing after the point where it arose has been given to `output`.
 void write_prime_lines(const RangeBits& bits, const LineOutput& output);
 
 }  // namespace sosu::engine

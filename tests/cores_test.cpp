@@ -192,6 +192,8 @@ TEST(Cores, TheQuotaAsEachSystemWritesIt) {
          {{"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "300000\n"}, {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "100000\n"}}, 3},
         {"a cpu.max of one number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "50000\n"}}, std::nullopt},
         {"a quota that is no number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "half 100000\n"}}, std::nullopt},
+        {"a quota with more than a number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "50000us 100000\n"}}, std::nullopt},
+        {"a quota of nothing", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "0 100000\n"}}, std::nullopt},
         {"a mount line cut short", "0::/a\n", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2\n",
          {{"/sys/fs/cgroup/a/cpu.max", "50000 100000\n"}}, std::nullopt},
     };

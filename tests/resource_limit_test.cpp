@@ -72,20 +72,32 @@ TEST(ResourceLimits, MemoryRunningOutWhileTheFileIsWrittenIsAFailedWrite) {
 #if defined(SOSU_PROGRAM_SANITIZED)
     GTEST_SKIP() << "the sanitizers cannot run under an address space limit";
 #endif
-    // The address space limit is raised step by step, from where the program cannot even start
-    // to where it writes the file. Just below that, the console's listing has the memory it
-    // takes and the file's does not (its output's buffer comes on top): there the write fails
-    // as a write fails on a full disk, with the failure notice, no file left, and the dialogue
-    // going on to the continue prompt. Below, the program ends as the test above has it.
+    // Just above the least address space limit at which the console's listing is whole, it has
+    // the memory it takes and the file's does not (its output's buffer comes on top): there the
+    // write fails as a write fails on a full disk, with the failure notice, no file left, and
+    // the dialogue going on to the continue prompt. The limit is found by halving (more memory
+    // never cuts the listing short), and raised from there a KiB at a time, for a narrow gap,
+    // until the file is written.
     const std::string listed = range_prompts() + listing(reference_primes(1, 1000000)) +
                                shown(texts::file_prompt);
-    int failed_writes = 0;
-    for (std::uint64_t limit_kib = 1024; limit_kib <= 32768; limit_kib += 16) {
-        SCOPED_TRACE(std::to_string(limit_kib) + " KiB");
-        ScratchDirectory directory;
+    const auto run_under = [](std::uint64_t limit_kib, const ScratchDirectory& directory) {
         RunSetup setup(directory.path());
         setup.memory_limit = limit_kib * 1024;
-        const Outcome result = run_program("1\n1000000\n0\n1\n", setup);
+        return run_program("1\n1000000\n0\n1\n", setup);
+    };
+    std::uint64_t cut_short_kib = 1024;
+    std::uint64_t whole_kib = 32768;
+    while (whole_kib - cut_short_kib > 1) {
+        const std::uint64_t limit_kib = (cut_short_kib + whole_kib) / 2;
+        const ScratchDirectory directory;
+        (run_under(limit_kib, directory).output.starts_with(listed) ? whole_kib : cut_short_kib) = limit_kib;
+    }
+    int failed_writes = 0;
+    bool written = false;
+    for (std::uint64_t limit_kib = whole_kib; !written && limit_kib <= whole_kib + 1024; ++limit_kib) {
+        SCOPED_TRACE(std::to_string(limit_kib) + " KiB");
+        const ScratchDirectory directory;
+        const Outcome result = run_under(limit_kib, directory);
         const std::string name = name_shown(result.output);
         if (name.empty()) {
             ASSERT_TRUE(entries(directory.path()).empty());
@@ -105,8 +117,9 @@ TEST(ResourceLimits, MemoryRunningOutWhileTheFileIsWrittenIsAFailedWrite) {
         EXPECT_EQ(entries(directory.path()), std::vector<std::string>{name});
         EXPECT_PRED_FORMAT2(same_bytes, read_file(directory.path() / name),
                             listing(reference_primes(1, 1000000)));
-        break;
+        written = true;
     }
+    EXPECT_TRUE(written) << "no file written within a MiB above " << whole_kib << " KiB";
     EXPECT_GT(failed_writes, 0) << "no limit let the console's listing through and stopped the file's";
 }
 

@@ -28,7 +28,7 @@ unsigned workers_for(int x, int y) {
 void write_listing(platform::BufferedOutput& out, const Listing& listing) {
     write_text(out, listing.count_line);
     engine::write_prime_lines(listing.bits, [&](const engine::LineBatch& batch) {
-        out.write(batch.pieces);
+        out.write(batch.pieces, batch.pages);
         return !out.failed();
     });
 }

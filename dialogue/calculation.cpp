@@ -27,8 +27,8 @@ unsigned workers_for(int x, int y) {
 
 void write_listing(platform::BufferedOutput& out, const Listing& listing) {
     write_text(out, listing.count_line);
-    engine::write_prime_lines(listing.bits, [&](const engine::LineBatch& batch) {
-        out.write(batch.pieces, batch.pages);
+    engine::write_prime_lines(listing.bits, [&](std::span<const std::string_view> pieces) {
+        out.write(pieces);
         return !out.failed();
     });
 }

@@ -7,9 +7,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "engine/line_formatter.hpp"
@@ -26,13 +24,14 @@ namespace {
 constexpr std::size_t pieces_per_block = 8;
 constexpr std::size_t piece_bytes = block_bytes / pieces_per_block;
 static_assert(piece_bytes % 8 == 0, "pieces of whole words");
+/// Sieve bytes formatted at a time: 64 words, whose lines take at most 49 KB.
+constexpr std::size_t run_bytes = 512;
+static_assert(piece_bytes % run_bytes == 0, "pieces of whole runs");
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 /// Lines handed on at a time, at most: a file system charges each call more than the bytes it
 /// takes, and a mebibyte is written with one call where pieces an eighth of a block take four.
 constexpr std::size_t batch_bytes = std::size_t{1} << 20;
 constexpr std::size_t batch_pieces = 8;
-/// The fewest workers whose listing lets the output take its pages.
-constexpr unsigned fewest_workers_for_pages = 4;
 
 /// Blocks whose bits are held at once: one for each worker to sieve, and the ones whose pieces
 /// are being formatted.
@@ -61,27 +60,10 @@ struct BitSlot {
 struct LineSlot {
     std::size_t piece = none;
     bool formatted = false;  ///< its lines are whole
+    std::unique_ptr<char[]> lines;
+    std::size_t room = 0;
     std::size_t length = 0;
 };
-
-/// Room in whole pages for the lines of `bytes` sieve bytes whose every bit were a prime up to
-/// `largest`: a slot never grows, and only the pages its lines reach are ever touched.
-std::size_t slot_room(std::size_t bytes, std::uint32_t largest) {
-    const std::size_t room = lines_room(bytes * 8, largest);
-    return (room + page_bytes - 1) / page_bytes * page_bytes;
-}
-
-struct FreePages {
-    void operator()(char* pages) const { ::operator delete[](pages, std::align_val_t{page_bytes}); }
-};
-
-/// The line slots' memory, one slot after another, so that the pieces handed on together lie in
-/// pages of their own that follow one another.
-using SlotPages = std::unique_ptr<char[], FreePages>;
-
-SlotPages make_slot_pages(std::size_t bytes) {
-    return SlotPages(static_cast<char*>(::operator new[](bytes, std::align_val_t{page_bytes})));
-}
 
 /// What the workers share. Every member below the mutex is read and written with it held.
 struct Schedule {
@@ -92,8 +74,6 @@ struct Schedule {
           blocks(block_count(range_bits.sieve)),
           pieces(blocks * pieces_per_block),
           largest(static_cast<std::uint32_t>(range_bits.split.high)),
-          line_room(slot_room(std::min(piece_bytes, (range_bits.sieve.bytes + 7) / 8 * 8), largest)),
-          line_pages(make_slot_pages(line_room * line_slot_count(workers))),
           bit_slots(std::min(bit_slot_count(workers), blocks)),
           line_slots(line_slot_count(workers)),
           lanes(workers),
@@ -105,8 +85,6 @@ struct Schedule {
     const std::size_t blocks;
     const std::size_t pieces;
     const std::uint32_t largest;
-    const std::size_t line_room;  ///< bytes of each line slot's pages
-    const SlotPages line_pages;   ///< the lines of slot s from s * line_room on
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -136,10 +114,6 @@ LineSlot& line_slot(Schedule& schedule, std::size_t piece) {
 
 const LineSlot& line_slot(const Schedule& schedule, std::size_t piece) {
     return schedule.line_slots[piece % schedule.line_slots.size()];
-}
-
-char* slot_lines(const Schedule& schedule, std::size_t piece) {
-    return schedule.line_pages.get() + piece % schedule.line_slots.size() * schedule.line_room;
 }
 
 bool lines_ready(const Schedule& schedule, std::size_t piece) {
@@ -241,6 +215,14 @@ void sieve(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.lane_busy[lane] = false;
 }
 
+/// Gives `slot` room for `room` bytes, keeping its first `used` bytes.
+void grow(LineSlot& slot, std::size_t used, std::size_t room) {
+    auto larger = std::make_unique_for_overwrite<char[]>(room);
+    std::copy_n(slot.lines.get(), used, larger.get());
+    slot.lines = std::move(larger);
+    slot.room = room;
+}
+
 void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     const std::size_t piece = schedule.next_piece++;
     const std::size_t block = piece / pieces_per_block;
@@ -255,19 +237,32 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
     const std::uint64_t first_byte = block_first_byte(schedule.bits.sieve, block) + at;
-    char* const lines = slot_lines(schedule, piece);
-    slot.length = static_cast<std::size_t>(format_primes(part, first_byte, lines) - lines);
+    // Run by run, each with room for as many lines as it has bits: the piece's bits need not be
+    // counted first, and the room grows to what the densest piece so far took.
+    const std::size_t run_room = lines_room(run_bytes * 8, schedule.largest);
+    std::size_t length = 0;
+    for (std::size_t run = 0; run < part.size(); run += run_bytes) {
+        if (slot.room - length < run_room) {
+            // Enough for the rest of the piece at the density so far, so that a slot grows
+            // about once: each growth copies what the piece has made.
+            const std::size_t expected = run == 0 ? 0 : length / run * part.size();
+            grow(slot, length, std::max(expected + expected / 8, length) + run_room);
+        }
+        char* const end = format_primes(part.subspan(run, std::min(run_bytes, part.size() - run)), first_byte + run,
+                                        slot.lines.get() + length);
+        length = static_cast<std::size_t>(end - slot.lines.get());
+    }
+    slot.length = length;
     lock.lock();
     slot.formatted = true;
     --bits_slot.pieces_left;
 }
 
 /// Hands on the formatted pieces due while the next are formatted too, in batches that take a
-/// file system one call each, and whose slots follow one another: their pages the output may
-/// take. What the output has taken is made known to the others, its slots free for them to
-/// format ahead into, after each batch where the lock is free, and at the end: the worker
-/// handing on never waits for the lock between two batches, since every worker waits for the
-/// output.
+/// file system one call each. What the output has taken is made known to the others, its slots
+/// free for them to format ahead into, after each batch where the lock is free, and at the end:
+/// the worker handing on never waits for the lock between two batches, since every worker
+/// waits for the output.
 void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     schedule.writing = true;
     std::size_t piece = schedule.next_write;
@@ -283,17 +278,12 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     while (go_on && piece < end) {
         std::size_t pieces = 0;
         std::size_t bytes = 0;
-        char* const pages = slot_lines(schedule, piece);
-        for (; piece < end && pieces < batch.size() && bytes < batch_bytes &&
-               (pieces == 0 || piece % schedule.line_slots.size() != 0);
-             ++piece) {
-            batch[pieces++] = std::string_view(slot_lines(schedule, piece), line_slot(schedule, piece).length);
-            bytes += batch[pieces - 1].size();
+        for (; piece < end && pieces < batch.size() && bytes < batch_bytes; ++piece) {
+            const LineSlot& slot = line_slot(schedule, piece);
+            batch[pieces++] = std::string_view(slot.lines.get(), slot.length);
+            bytes += slot.length;
         }
-        const bool pages_given = schedule.workers >= fewest_workers_for_pages;
-        go_on = bytes == 0 ||
-                schedule.output({.pieces = std::span(batch.data(), pieces),
-                                 .pages = pages_given ? std::span(pages, pieces * schedule.line_room) : std::span<char>()});
+        go_on = bytes == 0 || schedule.output(std::span(batch.data(), pieces));
         if (lock.try_lock()) {
             schedule.next_write = piece;
             while (!schedule.stopped && lines_ready(schedule, end)) {
@@ -357,7 +347,7 @@ bool write_unwheeled_primes(const WheelSplit& range, const LineOutput& output) {
         }
     }
     const std::string_view written(lines.data(), static_cast<std::size_t>(end - lines.data()));
-    return written.empty() || output({.pieces = std::span(&written, 1), .pages = {}});
+    return written.empty() || output(std::span(&written, 1));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 // a line a prime / Memory: O(sqrt(high)) for the sieving primes, and, a worker, about a block of
 // bits, a lane of the primes' places and two pieces of lines: under 1 MB a worker.
 
-#include <cstddef>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -16,24 +15,9 @@
 
 namespace sosu::engine {
 
-/// The next lines of a listing: one or more pieces of whole lines that follow one another, to be
-/// written with one call where the output can.
-struct LineBatch {
-    std::span<const std::string_view> pieces;
-    /// Whole pages (page_bytes each) that the pieces lie in and nothing else does, which the
-    /// listing writes again only once the output has returned, and never reads before: the output
-    /// may hand the pages themselves on in place of a copy (a pipe takes them by reference) and
-    /// replace them with fresh ones. Empty where the pieces lie elsewhere, and where the listing
-    /// has fewer than four workers: a fresh page costs the worker who formats into it about as
-    /// much as the copy saves the one handing on, and only other workers make up for it.
-    std::span<char> pages;
-};
-
-/// The pages a listing's lines are held in.
-inline constexpr std::size_t page_bytes = 4096;
-
-/// Takes a batch of lines; gives false when it wants no more.
-using LineOutput = std::function<bool(const LineBatch& batch)>;
+/// Takes the next lines of a listing, in one or more pieces of whole lines that follow one
+/// another, to be written with one call where the output can; gives false when it wants no more.
+using LineOutput = std::function<bool(std::span<const std::string_view> pieces)>;
 
 /// Gives `output` a line for each prime of the range of `bits` (none when x > y), in ascending
 /// order, in pieces of whole lines, until it refuses some: up to a mebibyte of them at a time,

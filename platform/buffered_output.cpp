@@ -17,7 +17,6 @@ BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
             return std::all_of(pieces.begin(), pieces.end(), [this](std::string_view piece) { return transcoder_->write(piece); });
         };
     } else {
-        pipe_ = takes_pages(fd) ? fd : -1;
         hand_on_ = [fd](std::span<const std::string_view> pieces) { return write_all(fd, Pieces(pieces)); };
     }
 }
@@ -26,10 +25,6 @@ BufferedOutput::BufferedOutput(HandOn hand_on)
     : hand_on_(std::move(hand_on)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
 
 void BufferedOutput::write(std::span<const std::string_view> pieces) {
-    write(pieces, {});
-}
-
-void BufferedOutput::write(std::span<const std::string_view> pieces, std::span<char> pages) {
     if (failed_) {
         return;
     }
@@ -42,7 +37,7 @@ void BufferedOutput::write(std::span<const std::string_view> pieces, std::span<c
             return;
         }
         if (size > buffer_size) {
-            failed_ = !(pipe_ >= 0 && !pages.empty() ? hand_over_all(pipe_, Pieces(pieces), pages) : hand_on_(pieces));
+            failed_ = !hand_on_(pieces);
             return;
         }
     }

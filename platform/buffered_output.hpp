@@ -38,10 +38,6 @@ public:
     /// where they do not fit in what is left of the buffer.
     void write(std::span<const std::string_view> pieces);
 
-    /// Writes `pieces` as write does, and where they are handed on at once to a pipe, with
-    /// hand_over_all: `pages`, whole pages that they lie in, may be replaced with fresh ones.
-    void write(std::span<const std::string_view> pieces, std::span<char> pages);
-
     /// Hands everything buffered on; false once any of it could not be.
     bool flush();
 
@@ -50,7 +46,6 @@ public:
 
 private:
     std::optional<Transcoder> transcoder_;
-    int pipe_ = -1;  ///< the descriptor written to, where it is a pipe that takes pages
     HandOn hand_on_;
     // Not filled in advance: a short dialogue touches only the pages it writes.
     std::unique_ptr<char[]> buffer_;

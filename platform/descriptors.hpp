@@ -32,17 +32,6 @@ std::ptrdiff_t write_some(int fd, const Pieces& pieces);
 /// after interruptions and partial writes; false on an error.
 bool write_all(int fd, Pieces pieces);
 
-/// Writes all of `pieces` as write_all does, which lie in `pages`: whole pages of memory (of
-/// the system's size, or a multiple) that nothing else lies in, and that the caller writes again
-/// only after this returns, and never reads before. Where `fd` is a pipe that takes them, the
-/// pages themselves go into it, by reference rather than copied, and the process is given fresh
-/// pages in their place (zeros); the reader meets the bytes as they were. Elsewhere, and where
-/// `pages` is not whole pages, the pieces are copied as write_all copies them.
-bool hand_over_all(int fd, Pieces pieces, std::span<char> pages);
-
-/// Whether hand_over_all may give `fd` pages rather than copies: it is a pipe, on Linux.
-bool takes_pages(int fd);
-
 /// Writes all of `bytes`, as write_all of one piece.
 inline bool write_all(int fd, const char* bytes, std::size_t size) {
     const std::string_view piece(bytes, size);

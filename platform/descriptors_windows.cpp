@@ -80,15 +80,6 @@ std::ptrdiff_t write_some(int fd, const Pieces& pieces) {
     return ::_write(fd, piece.data(), call_size(piece.size()));
 }
 
-// Windows has no pipe that takes a process's pages: the pieces are copied.
-bool hand_over_all(int fd, Pieces pieces, std::span<char>) {
-    return write_all(fd, pieces);
-}
-
-bool takes_pages(int) {
-    return false;
-}
-
 bool write_all(int fd, Pieces pieces) {
     while (!pieces.empty()) {
         const std::ptrdiff_t written = write_some(fd, pieces);

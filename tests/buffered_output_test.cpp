@@ -1,6 +1,5 @@
 // The buffered output hands its bytes on as they are, however the writes fall across the
-// buffer, and a failed hand-on fails the output; the pages of lines handed over to a pipe are
-// the pipe's, and what the writer does there afterwards never reaches the reader.
+// buffer, and a failed hand-on fails the output.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +7,8 @@
 #include <span>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,96 +119,6 @@ TEST(BufferedOutput, PiecesThatDoNotFitAreHandedOnTogetherUncopied) {
     }
     EXPECT_TRUE(out.flush());
     EXPECT_EQ(handed.size(), 2U) << "nothing held";
-}
-
-/// Pages of their own, mapped for a test.
-class Pages {
-public:
-    explicit Pages(std::size_t count)
-        : size_(count * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))),
-          pages_(static_cast<char*>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
-    ~Pages() { munmap(pages_, size_); }
-    Pages(const Pages&) = delete;
-    Pages& operator=(const Pages&) = delete;
-
-    std::span<char> all() const { return {pages_, size_}; }
-
-private:
-    std::size_t size_;
-    char* pages_;
-};
-
-/// Everything there is to read from `fd`, up to its end.
-std::string read_all(int fd) {
-    std::string got;
-    std::array<char, 1 << 16> bytes;
-    for (ssize_t count; (count = read(fd, bytes.data(), bytes.size())) > 0;) {
-        got.append(bytes.data(), static_cast<std::size_t>(count));
-    }
-    return got;
-}
-
-// Lines in pages of their own, more than the buffer holds, go into a pipe after what the buffer
-// held; the pipe's reader gets them as they were when handed over, though the writer fills the
-// same memory again at once, before anything is read. On Linux the pages themselves went into
-// the pipe, and the writer's are fresh ones, zeros.
-TEST(BufferedOutput, PagesHandedToAPipeReachItsReaderAsTheyWere) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-#ifdef F_SETPIPE_SZ
-    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
-#endif
-    const Pages pages(64);
-    const std::span<char> all = pages.all();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        all[i] = static_cast<char>('a' + i % 26);
-    }
-    // Two pieces, each less than the buffer and the two more, the second ending inside a page.
-    const std::array<std::string_view, 2> lines{std::string_view(all.data(), all.size() / 2),
-                                                std::string_view(all.data() + all.size() / 2, all.size() / 4 + 10)};
-    const std::string expected = "held" + std::string(lines[0]) + std::string(lines[1]);
-    {
-        BufferedOutput out(ends[1]);
-        out.write("held");
-        out.write(lines, all);
-        EXPECT_FALSE(out.failed());
-#ifdef __linux__
-        EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](char c) { return c == 0; })) << "the writer's pages are its own";
-#endif
-        std::fill(all.begin(), all.end(), 'X');
-        EXPECT_TRUE(out.flush());
-    }
-    close(ends[1]);
-    EXPECT_TRUE(read_all(ends[0]) == expected) << "what the writer did after the hand-over reached the reader";
-    close(ends[0]);
-}
-
-// Where the output is no pipe, and where the memory given is not whole pages, the lines are
-// copied and their pages stay as they were.
-TEST(BufferedOutput, PagesGoNowhereButIntoAPipe) {
-    const Pages pages(64);
-    const std::span<char> all = pages.all();
-    std::fill(all.begin(), all.end(), 'p');
-    const std::string_view lines(all.data(), all.size() - 1);
-    const std::span<char> not_whole = all.subspan(1);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-#ifdef F_SETPIPE_SZ
-    fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
-#endif
-    {
-        const testing::MemoryFile file;
-        BufferedOutput to_file(file.fd());
-        to_file.write(std::span(&lines, 1), all);
-        BufferedOutput to_pipe(ends[1]);
-        to_pipe.write(std::span(&lines, 1), not_whole);
-        EXPECT_TRUE(to_file.flush() && to_pipe.flush());
-        EXPECT_TRUE(file.contents() == lines);
-    }
-    close(ends[1]);
-    EXPECT_TRUE(read_all(ends[0]) == lines);
-    close(ends[0]);
-    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](char c) { return c == 'p'; }));
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ using Model = sosu::testing::ListingModel;
 
 std::string lines_of(const RangeBits& bits) {
     std::string lines;
-    write_prime_lines(bits, [&](const LineBatch& batch) {
-        for (std::string_view piece : batch.pieces) {
+    write_prime_lines(bits, [&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces) {
             lines += piece;
         }
         return true;

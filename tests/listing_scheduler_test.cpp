@@ -41,8 +41,8 @@ using Model = sosu::testing::ListingModel;
 bool lists(const RangeBits& bits, std::string_view expected) {
     std::size_t at = 0;
     bool same = true;
-    write_prime_lines(bits, [&](const LineBatch& batch) {
-        for (std::string_view piece : batch.pieces) {
+    write_prime_lines(bits, [&](std::span<const std::string_view> pieces) {
+        for (std::string_view piece : pieces) {
             same = same && (piece.empty() || piece.ends_with("\r\n")) && expected.substr(at, piece.size()) == piece;
             at += piece.size();
         }
@@ -139,7 +139,7 @@ TEST(ListingScheduler, AsManyWorkersAsTheRangeHasBlocksAndNoThreadForOne) {
         std::thread::id caller;
         sosu::testing::within(deadline, "a listing", [&] {
             caller = std::this_thread::get_id();
-            write_prime_lines(bits, [&](const LineBatch&) {
+            write_prime_lines(bits, [&](std::span<const std::string_view>) {
                 threads.insert(std::this_thread::get_id());
                 return true;
             });
@@ -174,49 +174,17 @@ TEST(ListingScheduler, ASlowOutputGetsEveryLineInOrder) {
         std::string lines;
         int calls = 0;
         sosu::testing::within(deadline, "a listing to a slow output", [&] {
-            write_prime_lines(plan_bits(window_low, window_high, workers), [&](const LineBatch& batch) {
+            write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::span<const std::string_view> pieces) {
                 if (++calls % 3 == 0) {
                     std::this_thread::sleep_for(500us);
                 }
-                for (std::string_view piece : batch.pieces) {
+                for (std::string_view piece : pieces) {
                     lines += piece;
                 }
                 return true;
             });
         });
         EXPECT_TRUE(lines == window().lines(window_low, window_high));
-    }
-}
-
-// An output may take the pages the lines lie in and leave fresh ones, zeros, in their place:
-// with four workers and more, whole pages of the lines' own come with them, which no worker
-// reads or writes again until the output has returned; fewer workers give none.
-TEST(ListingScheduler, AnOutputMayTakeThePagesOfTheLinesItIsGiven) {
-    for (unsigned workers : {1U, 2U, 3U, 4U, 5U, 16U}) {
-        SCOPED_TRACE(std::to_string(workers) + " workers");
-        std::string lines;
-        bool pages_given = false;
-        bool inside = true;
-        sosu::testing::within(deadline, "a listing to an output that takes its pages", [&] {
-            write_prime_lines(plan_bits(window_low, window_high, workers), [&](const LineBatch& batch) {
-                const std::span<char> pages = batch.pages;
-                for (std::string_view piece : batch.pieces) {
-                    lines += piece;
-                    inside = inside && (pages.empty() || (piece.data() >= pages.data() &&
-                                                          piece.data() + piece.size() <= pages.data() + pages.size()));
-                }
-                if (!pages.empty()) {
-                    pages_given = true;
-                    inside = inside && reinterpret_cast<std::uintptr_t>(pages.data()) % page_bytes == 0 &&
-                             pages.size() % page_bytes == 0;
-                    std::fill(pages.begin(), pages.end(), '\0');
-                }
-                return true;
-            });
-        });
-        EXPECT_TRUE(lines == window().lines(window_low, window_high));
-        EXPECT_TRUE(inside) << "pieces outside their pages, or pages not whole";
-        EXPECT_EQ(pages_given, workers >= 4);
     }
 }
 
@@ -226,9 +194,9 @@ std::string lines_until(unsigned workers, int last, bool throws) {
     std::string lines;
     int calls = 0;
     sosu::testing::within(deadline, "a listing to an output that stops", [&] {
-        write_prime_lines(plan_bits(window_low, window_high, workers), [&](const LineBatch& batch) {
+        write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::span<const std::string_view> pieces) {
             EXPECT_LT(calls, last) << "a call after the last";
-            for (std::string_view piece : batch.pieces) {
+            for (std::string_view piece : pieces) {
                 lines += piece;
             }
             if (++calls == last && throws) {
@@ -268,8 +236,8 @@ unsigned refusals_while_in_the_output(unsigned workers) {
     bool thrown = false;
     try {
         sosu::testing::within(deadline, "a listing whose worker fails", [&] {
-            write_prime_lines(bits, [&](const LineBatch& batch) {
-                for (std::string_view piece : batch.pieces) {
+            write_prime_lines(bits, [&](std::span<const std::string_view> pieces) {
+                for (std::string_view piece : pieces) {
                     lines += piece;
                 }
                 if (calls++ == 0) {
@@ -290,10 +258,10 @@ unsigned refusals_while_in_the_output(unsigned workers) {
 }
 
 // While one worker is in the output, which takes its time, another runs out of memory as it
-// sieves ahead into a slot whose room is still to be made: the exception reaches the caller once
-// the output returns, and no worker is left waiting for the lines of the one that failed.
-// Whether a slot is still to be made when the output is first called depends on how the workers
-// were run, so a few listings are tried: one of them at least must refuse an allocation.
+// formats ahead into a slot it has to grow: the exception reaches the caller once the output
+// returns, and no worker is left waiting for the lines of the one that failed. Whether a slot
+// is still to grow when the output is first called depends on how the workers were run, so a
+// few listings are tried: one of them at least must refuse an allocation.
 TEST(ListingScheduler, AnExceptionInOneWorkerWhileAnotherIsInTheOutputStopsThemAll) {
     for (unsigned workers : worker_counts) {
         if (workers < 2) {

@@ -41,10 +41,12 @@ std::size_t bit_slot_count(unsigned workers) {
 
 /// Pieces whose lines are held at once, formatted or being formatted, until handed on: one
 /// being formatted by each worker and as many again formatted ahead, so that the output finds
-/// the next piece ready while the workers format the ones after it. bench/run's times and peak
-/// memory measure the choice.
+/// the next piece ready while the workers format the ones after it. Beside a worker in the
+/// output, ten at least: a mebibyte's call holds about four slots until it returns, and the
+/// one or two others need as many to format into meanwhile. bench/run's times and peak memory
+/// measure the choice.
 std::size_t line_slot_count(unsigned workers) {
-    return 2 * std::size_t{workers} + 2;
+    return std::max<std::size_t>(2 * std::size_t{workers} + 2, workers == 1 ? 0 : 10);
 }
 
 struct BitSlot {
@@ -158,9 +160,10 @@ Step next_step(const Schedule& schedule) {
 /// How many waiting workers to wake once a worker has taken a step: one for each further step
 /// that can be taken now, all at once, so that a change that frees the work of many sets them
 /// going together rather than one after another; but none while the output has half the
-/// slots' lines formatted ahead of it. Into an output slower than the workers the slots come
-/// free a piece at a time: the workers already running keep them filled, and more woken would
-/// only take cores from the output's reader, and cost the one handing on their wake-ups.
+/// slots' lines formatted ahead of it and another worker is at work. Into an output slower than
+/// the workers the slots come free a piece at a time: the workers already running keep them
+/// filled, and more woken would only take cores from the output's reader, and cost the one
+/// handing on their wake-ups. With every other worker waiting, nobody would fill them.
 std::size_t workers_to_wake(const Schedule& schedule) {
     std::size_t steps = 0;
     if (!schedule.writing && lines_ready(schedule, schedule.next_write)) {
@@ -178,7 +181,7 @@ std::size_t workers_to_wake(const Schedule& schedule) {
          ++block) {
         ++steps;
     }
-    if (schedule.writing) {
+    if (schedule.writing && schedule.waiting + 1 < schedule.workers) {
         std::size_t ahead = 0;
         while (ahead < schedule.line_slots.size() / 2 && lines_ready(schedule, schedule.next_write + ahead)) {
             ++ahead;

@@ -41,12 +41,10 @@ std::size_t bit_slot_count(unsigned workers) {
 
 /// Pieces whose lines are held at once, formatted or being formatted, until handed on: one
 /// being formatted by each worker and as many again formatted ahead, so that the output finds
-/// the next piece ready while the workers format the ones after it. Beside a worker in the
-/// output, ten at least: a mebibyte's call holds about four slots until it returns, and the
-/// one or two others need as many to format into meanwhile. bench/run's times and peak memory
-/// measure the choice.
+/// the next piece ready while the workers format the ones after it. bench/run's times and peak
+/// memory measure the choice.
 std::size_t line_slot_count(unsigned workers) {
-    return std::max<std::size_t>(2 * std::size_t{workers} + 2, workers == 1 ? 0 : 10);
+    return 2 * std::size_t{workers} + 2;
 }
 
 struct BitSlot {

@@ -5,8 +5,7 @@
 // one worker at a time, while the others go on ahead.
 // Run time: O(n log log n) for n numbers sieved, or O(n) from kept bits, shared by the workers;
 // a line a prime / Memory: O(sqrt(high)) for the sieving primes, and, a worker, about a block of
-// bits, a lane of the primes' places and two pieces of lines, ten pieces at least where a
-// worker shares the work: about 1 MB a worker.
+// bits, a lane of the primes' places and two pieces of lines: under 1 MB a worker.
 
 #include <functional>
 #include <span>

@@ -225,6 +225,24 @@ TEST(ListingScheduler, ARefusalOrAnExceptionOfTheOutputStopsTheLinesWhereItArose
     }
 }
 
+// The lines of 2, 3 and 5 are the first call, apart from the sieve's: refused, nothing follows.
+TEST(ListingScheduler, ARefusalOfTheFirstThreePrimesStopsTheRest) {
+    for (unsigned workers : worker_counts) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::vector<std::string> calls;
+        sosu::testing::within(deadline, "a listing refused at once", [&] {
+            write_prime_lines(plan_bits(1, 10000000, workers), [&](std::span<const std::string_view> pieces) {
+                calls.emplace_back();
+                for (std::string_view piece : pieces) {
+                    calls.back() += piece;
+                }
+                return false;
+            });
+        });
+        EXPECT_EQ(calls, std::vector<std::string>{"2\r\n3\r\n5\r\n"});
+    }
+}
+
 /// Lists the window with `workers` while its first call to the output lasts 200 ms, and every
 /// allocation by another thread fails meanwhile; gives how many allocations were refused.
 unsigned refusals_while_in_the_output(unsigned workers) {

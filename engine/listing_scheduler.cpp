@@ -33,6 +33,15 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t batch_bytes = std::size_t{1} << 20;
 constexpr std::size_t batch_pieces = 8;
 
+/// Pieces handed on at a call, at most. A batch holds its slots until the output has taken all
+/// of it: with two workers a mebibyte's four pieces would hold four of the six slots, and the
+/// other worker, left two to format into, would wait while a pipe's reader takes the bytes as
+/// it can. One piece a call frees a slot each time; the file pays a little for its calls. With
+/// more workers the others have slots enough.
+std::size_t batch_piece_count(unsigned workers) {
+    return workers == 2 ? 1 : batch_pieces;
+}
+
 /// Blocks whose bits are held at once: one for each worker to sieve, and the ones whose pieces
 /// are being formatted.
 std::size_t bit_slot_count(unsigned workers) {
@@ -276,10 +285,11 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     wake(schedule, woken);
     bool go_on = true;
     std::array<std::string_view, batch_pieces> batch;
+    const std::size_t most = batch_piece_count(schedule.workers);
     while (go_on && piece < end) {
         std::size_t pieces = 0;
         std::size_t bytes = 0;
-        for (; piece < end && pieces < batch.size() && bytes < batch_bytes; ++piece) {
+        for (; piece < end && pieces < most && bytes < batch_bytes; ++piece) {
             const LineSlot& slot = line_slot(schedule, piece);
             batch[pieces++] = std::string_view(slot.lines.get(), slot.length);
             bytes += slot.length;

@@ -167,24 +167,37 @@ TEST(ListingScheduler, EveryRangeOnTheEdgesOfWordsPiecesAndBlocks) {
 }
 
 // An output slower than the workers fills every piece they may hold: they wait, and nothing
-// comes out of order.
+// comes out of order. The lines formatted meanwhile come in calls of up to a mebibyte, but one
+// piece a call with two workers, whose batches would hold most of their slots.
 TEST(ListingScheduler, ASlowOutputGetsEveryLineInOrder) {
     for (unsigned workers : worker_counts) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
         std::string lines;
         int calls = 0;
+        std::size_t most_pieces = 0;
+        std::size_t most_bytes_before_the_last = 0;
         sosu::testing::within(deadline, "a listing to a slow output", [&] {
             write_prime_lines(plan_bits(window_low, window_high, workers), [&](std::span<const std::string_view> pieces) {
                 if (++calls % 3 == 0) {
                     std::this_thread::sleep_for(500us);
                 }
+                std::size_t bytes = 0;
                 for (std::string_view piece : pieces) {
                     lines += piece;
+                    bytes += piece.size();
                 }
+                most_pieces = std::max(most_pieces, pieces.size());
+                most_bytes_before_the_last = std::max(most_bytes_before_the_last, bytes - pieces.back().size());
                 return true;
             });
         });
         EXPECT_TRUE(lines == window().lines(window_low, window_high));
+        EXPECT_LT(most_bytes_before_the_last, std::size_t{1} << 20);
+        if (workers <= 2) {
+            EXPECT_EQ(most_pieces, 1U);
+        } else {
+            EXPECT_GT(most_pieces, 1U) << "the pieces formatted while the output was slow came one a call";
+        }
     }
 }
 

@@ -4,10 +4,53 @@
 #include <vector>
 
 #include "engine/integer_square_root.hpp"
+#include "engine/line_end.hpp"
 #include "engine/worker_threads.hpp"
 #include "engine/wheel.hpp"
 
 namespace sosu::engine {
+namespace {
+
+/// pi(n) at both ends of a range that holds candidates: at its top, and just below its bottom.
+struct EndCounts {
+    std::uint32_t high = 0;       ///< the range's top
+    std::uint32_t below_low = 0;  ///< just below its bottom
+    std::uint32_t primes_to_high = 0;
+    std::uint32_t primes_below_low = 0;
+};
+
+/// pi(10^d - 1) for d from 0 to 9: how many primes have fewer than d + 1 digits.
+constexpr std::array<std::uint32_t, 10> primes_below_ten_to_the{0,      4,       25,       168,     1229,
+                                                                9592,   78498,   664579,   5761455, 50847534};
+
+/// The bytes of the lines of every prime up to n, given pi(n): each prime's digits and its line
+/// end, the digits' lengths told by the known counts below the powers of ten.
+std::uint64_t line_bytes_up_to(std::uint32_t n, std::uint32_t primes) {
+    std::uint64_t bytes = 0;
+    std::size_t digits = 1;
+    for (std::uint64_t power = 10; digits < primes_below_ten_to_the.size() && n >= power; ++digits, power *= 10) {
+        bytes += (digits + line_end.size()) * (primes_below_ten_to_the[digits] - primes_below_ten_to_the[digits - 1]);
+    }
+    return bytes + (digits + line_end.size()) * (primes - primes_below_ten_to_the[digits - 1]);
+}
+
+/// pi(y) and pi(x - 1) by Lucy's method, the two side by side where `workers` is 2 or more; pi(1)
+/// needs no thread of its own.
+EndCounts count_ends(const WheelSplit& range, unsigned workers) {
+    EndCounts ends{static_cast<std::uint32_t>(range.high), static_cast<std::uint32_t>(range.low - 1), 0, 0};
+    const unsigned sides = ends.below_low >= 2 && workers >= 2 ? 2 : 1;
+    run_workers(sides, [&](unsigned worker) {
+        if (worker == 0) {
+            ends.primes_to_high = prime_pi(ends.high);
+        }
+        if (worker + 1 == sides) {
+            ends.primes_below_low = prime_pi(ends.below_low);
+        }
+    });
+    return ends;
+}
+
+}  // namespace
 
 std::uint32_t prime_pi(std::uint32_t n) {
     if (n < 3) {
@@ -99,7 +142,7 @@ std::uint32_t prime_pi(std::uint32_t n) {
 }
 
 RangeCount count_and_keep(int x, int y, unsigned workers) {
-    RangeCount counted{0, plan_bits(x, y, workers)};
+    RangeCount counted{0, plan_bits(x, y, workers), std::nullopt};
     if (holds_no_candidate(counted.bits.split)) {
         return counted;
     }
@@ -107,7 +150,10 @@ RangeCount count_and_keep(int x, int y, unsigned workers) {
         sieve_and_keep(counted.bits);
         counted.count = count_unwheeled(counted.bits.split) + static_cast<std::int64_t>(count_bits(counted.bits.kept));
     } else {
-        counted.count = count_primes(x, y, workers);
+        const EndCounts ends = count_ends(counted.bits.split, workers);
+        counted.count = std::int64_t{ends.primes_to_high} - ends.primes_below_low;
+        counted.line_bytes = line_bytes_up_to(ends.high, ends.primes_to_high) -
+                             line_bytes_up_to(ends.below_low, ends.primes_below_low);
     }
     return counted;
 }
@@ -117,16 +163,8 @@ std::int64_t count_primes(int x, int y, unsigned workers) {
     if (holds_no_candidate(range)) {
         return 0;
     }
-    // pi(y) - pi(x - 1), the two side by side; pi(1) needs no thread of its own.
-    const std::array<std::uint32_t, 2> ends{static_cast<std::uint32_t>(range.high), static_cast<std::uint32_t>(range.low - 1)};
-    const unsigned sides = ends[1] >= 2 && workers >= 2 ? 2 : 1;
-    std::array<std::uint32_t, 2> counts{};
-    run_workers(sides, [&](unsigned worker) {
-        for (unsigned end = worker; end < ends.size(); end += sides) {
-            counts[end] = prime_pi(ends[end]);
-        }
-    });
-    return std::int64_t{counts[0]} - counts[1];
+    const EndCounts ends = count_ends(range, workers);
+    return std::int64_t{ends.primes_to_high} - ends.primes_below_low;
 }
 
 }  // namespace sosu::engine

@@ -9,6 +9,7 @@
 // Run time: per function below / Memory: O(sqrt(y)), and the kept bits, at most kept_bytes_limit.
 
 #include <cstdint>
+#include <optional>
 
 #include "engine/range_bits.hpp"
 
@@ -22,11 +23,15 @@ std::uint32_t prime_pi(std::uint32_t n);
 struct RangeCount {
     std::int64_t count = 0;
     RangeBits bits;
+    /// The bytes of the range's prime lines, each prime's digits and line end, where its count
+    /// tells them: a range counted by Lucy's method, from pi at its two ends.
+    std::optional<std::uint64_t> line_bytes;
 };
 
 /// The number of primes from x to y, both included; 0 when x > y. A range whose bits fit in
 /// kept_bytes_limit is sieved and its bits kept, its blocks shared by up to `workers`; a wider
-/// one is counted by Lucy's method, its two ends side by side where `workers` is 2 or more.
+/// one is counted by Lucy's method, its two ends side by side where `workers` is 2 or more, and
+/// the bytes of its prime lines reckoned from them.
 /// Either way the blocks are planned for as many of `workers` as they can keep busy.
 /// Run time: O(w log log y) for a kept width w, else that of count_primes.
 RangeCount count_and_keep(int x, int y, unsigned workers);

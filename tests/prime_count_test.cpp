@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -89,6 +90,36 @@ TEST(PrimeCount, WholeRanges) {
     EXPECT_EQ(count_primes(1, 1000000000, 2), 50847534);
     EXPECT_EQ(count_primes_by_sieve(INT_MIN, INT_MAX, 2), 105097565);
     EXPECT_EQ(count_primes(INT_MAX, INT_MIN, 2), 0);
+}
+
+// The bytes of a wide range's prime lines, which the count reckons from pi at its ends: against
+// the sieve's counts of the primes of each length in it, and the known totals of the lines that
+// primesieve prints (`primesieve 1 N -p | wc -c`, one byte more a line for the CR).
+TEST(PrimeCount, TheBytesOfAWideRangesLines) {
+    auto by_sieve = [](int x, int y) {
+        std::int64_t bytes = 0;
+        std::int64_t power = 1;
+        for (int digits = 1; digits <= 10; ++digits, power *= 10) {
+            const std::int64_t low = std::max<std::int64_t>(x, power);
+            const std::int64_t high = std::min<std::int64_t>(y, 10 * power - 1);
+            if (low <= high) {
+                bytes += (digits + 2) * count_primes_by_sieve(static_cast<int>(low), static_cast<int>(high), 2);
+            }
+        }
+        return bytes;
+    };
+    struct Range {
+        int x, y;
+    };
+    for (Range range : {Range{1, 100000000}, Range{-7, 70000000}, Range{10000000, 99999999}, Range{99999999, 170000000},
+                        Range{960000000, 1040000000}, Range{INT_MAX - 70000000, INT_MAX}}) {
+        SCOPED_TRACE(std::to_string(range.x) + " to " + std::to_string(range.y));
+        const RangeCount counted = count_and_keep(range.x, range.y, 2);
+        ASSERT_TRUE(counted.line_bytes.has_value()) << "counted by its sieve";
+        EXPECT_EQ(*counted.line_bytes, static_cast<std::uint64_t>(by_sieve(range.x, range.y)));
+    }
+    EXPECT_EQ(count_and_keep(1, 1000000000, 1).line_bytes, std::uint64_t{501959790} + 50847534);
+    EXPECT_EQ(count_and_keep(INT_MIN, INT_MAX, 2).line_bytes, std::uint64_t{1098710131} + 105097565);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
             return std::all_of(pieces.begin(), pieces.end(), [this](std::string_view piece) { return transcoder_->write(piece); });
         };
     } else {
-        hand_on_ = [fd](std::span<const std::string_view> pieces) { return write_all(fd, Pieces(pieces)); };
+        fd_ = fd;
+        hand_on_ = [this](std::span<const std::string_view> pieces) { return write_to_descriptor(pieces); };
     }
 }
 
@@ -47,6 +48,32 @@ void BufferedOutput::write(std::span<const std::string_view> pieces) {
             used_ += piece.size();
         }
     }
+}
+
+void BufferedOutput::expect(std::uint64_t size) {
+    const std::optional<std::uint64_t> position = fd_ < 0 ? std::nullopt : file_write_position(fd_);
+    if (!position) {
+        return;
+    }
+    position_ = *position;
+    reserved_ = *position + used_;
+    stretch_end_ = reserved_ + size;
+}
+
+bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> pieces) {
+    std::uint64_t size = 0;
+    for (std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    // Asked for half the reach at a time at least, or else the stretch's last part: a long
+    // write asks once in a few mebibytes.
+    const std::uint64_t reach = std::min(stretch_end_, position_ + size + reserve_ahead);
+    if (reach > reserved_ && (reach - reserved_ >= reserve_ahead / 2 || reach == stretch_end_)) {
+        reserve_file_blocks(fd_, reserved_, reach - reserved_);
+        reserved_ = reach;
+    }
+    position_ += size;
+    return write_all(fd_, Pieces(pieces));
 }
 
 bool BufferedOutput::flush() {

@@ -4,6 +4,7 @@
 // the prime lines' the formatter's). The caller flushes before it waits for the user.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,14 @@ public:
     /// where they do not fit in what is left of the buffer.
     void write(std::span<const std::string_view> pieces);
 
+    /// Tells the output that the next `size` bytes it is given are one long stretch. Where it
+    /// writes to a regular file, the file system is asked for their blocks up to
+    /// `reserve_ahead` bytes ahead of the writes (reserve_file_blocks), and never past the
+    /// stretch: a stretch cut short leaves at most that much set aside past the file's end,
+    /// one written in full nothing. Nothing for any other output.
+    void expect(std::uint64_t size);
+    static constexpr std::uint64_t reserve_ahead = std::uint64_t{8} << 20;
+
     /// Hands everything buffered on; false once any of it could not be.
     bool flush();
 
@@ -45,6 +54,16 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    /// Hands `pieces` on to the descriptor, its stretch's blocks asked for ahead of them.
+    bool write_to_descriptor(std::span<const std::string_view> pieces);
+
+    /// The descriptor written to without a transcoder, else -1.
+    int fd_ = -1;
+    /// Where the descriptor's next byte lands, the end of the expected stretch, and how far its
+    /// blocks are set aside: all 0 while no stretch is expected.
+    std::uint64_t position_ = 0;
+    std::uint64_t stretch_end_ = 0;
+    std::uint64_t reserved_ = 0;
     std::optional<Transcoder> transcoder_;
     HandOn hand_on_;
     // Not filled in advance: a short dialogue touches only the pages it writes.

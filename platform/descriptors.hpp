@@ -6,7 +6,8 @@
 // console is read as UTF-16, made Shift_JIS the way text mode would give it.)
 
 #include <cstddef>
-
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -37,6 +38,17 @@ inline bool write_all(int fd, const char* bytes, std::size_t size) {
     const std::string_view piece(bytes, size);
     return write_all(fd, Pieces(std::span(&piece, 1)));
 }
+
+/// Where the next write to `fd` lands when `fd` is a regular file: its offset, or its end when it
+/// appends. Nothing for a pipe, a console or a device, and on Windows.
+std::optional<std::uint64_t> file_write_position(int fd);
+
+/// Asks the file system to set aside the blocks of `length` bytes from `offset` of the regular
+/// file `fd`, leaving its size and its bytes as they are. A file system that allocates blocks as
+/// bytes come (ext4's delayed allocation) writes a long stretch into blocks set aside at once in
+/// far less time a byte: bench/run's file row. A system that cannot, or has no room, is left as
+/// it is, and the writes meet any error themselves. Nothing on Windows.
+void reserve_file_blocks(int fd, std::uint64_t offset, std::uint64_t length);
 
 /// The Windows console behind `fd` (its HANDLE), or nothing when `fd` is not a console. Told by
 /// the console's mode: GetFileType would take NUL, a character device, for one. Defined on

@@ -1,7 +1,9 @@
 #include "platform/descriptors.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -68,6 +70,28 @@ bool write_all(int fd, Pieces pieces) {
         pieces.take(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+std::optional<std::uint64_t> file_write_position(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    const off_t position = flags >= 0 && (flags & O_APPEND) != 0 ? status.st_size : ::lseek(fd, 0, SEEK_CUR);
+    if (flags < 0 || position < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(position);
+}
+
+void reserve_file_blocks(int fd, std::uint64_t offset, std::uint64_t length) {
+#ifdef FALLOC_FL_KEEP_SIZE
+    // The size stays: should the writes stop short, the file ends where they did.
+    (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+#else
+    (void)fd, (void)offset, (void)length;
+#endif
 }
 
 }  // namespace sosu::platform

@@ -91,4 +91,10 @@ bool write_all(int fd, Pieces pieces) {
     return true;
 }
 
+std::optional<std::uint64_t> file_write_position(int) {
+    return std::nullopt;
+}
+
+void reserve_file_blocks(int, std::uint64_t, std::uint64_t) {}
+
 }  // namespace sosu::platform

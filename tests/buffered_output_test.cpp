@@ -7,10 +7,14 @@
 #include <span>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/buffered_output.hpp"
@@ -119,6 +123,39 @@ TEST(BufferedOutput, PiecesThatDoNotFitAreHandedOnTogetherUncopied) {
     }
     EXPECT_TRUE(out.flush());
     EXPECT_EQ(handed.size(), 2U) << "nothing held";
+}
+
+// A long stretch written into a file has the file's blocks set aside ahead of its writes, and
+// never past its end, so that a file written in full holds no block beyond its size.
+TEST(BufferedOutput, SetsAsideAFilesBlocksAheadOfAnExpectedStretchAndNeverPastIt) {
+    if (const testing::MemoryFile probe; fallocate(probe.fd(), FALLOC_FL_KEEP_SIZE, 0, 4096) != 0) {
+        GTEST_SKIP() << "the system sets aside no blocks of a file in memory";
+    }
+    const testing::MemoryFile file;
+    const auto status = [&] {
+        struct stat file_status {};
+        EXPECT_EQ(fstat(file.fd(), &file_status), 0);
+        return std::pair{static_cast<std::uint64_t>(file_status.st_size),
+                         static_cast<std::uint64_t>(file_status.st_blocks) * 512};
+    };
+    const std::uint64_t stretch = 3 * BufferedOutput::reserve_ahead;
+    const std::string piece(1 << 20, '7');
+    const std::string head = "head\r\n";
+    BufferedOutput out(file.fd());
+    out.write(head);
+    out.expect(stretch);
+    out.write(piece);  // longer than the buffer: handed on at once, after the head
+    const auto [size, allocated] = status();
+    ASSERT_EQ(size, head.size() + piece.size());
+    EXPECT_GE(allocated, size + BufferedOutput::reserve_ahead / 2) << "nothing set aside ahead";
+    EXPECT_LE(allocated, size + BufferedOutput::reserve_ahead + 4096) << "too much set aside";
+    for (std::uint64_t written = piece.size(); written <= stretch; written += piece.size()) {
+        out.write(piece);  // the stretch, and a piece more
+    }
+    ASSERT_TRUE(out.flush());
+    const auto [final_size, final_allocated] = status();
+    ASSERT_EQ(final_size, head.size() + stretch + piece.size());
+    EXPECT_EQ(final_allocated, (final_size + 4095) / 4096 * 4096) << "blocks set aside past the end";
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ unsigned workers_for(int x, int y) {
 
 void write_listing(platform::BufferedOutput& out, const Listing& listing) {
     write_text(out, listing.count_line);
+    if (listing.line_bytes) {
+        out.expect(*listing.line_bytes);
+    }
     engine::write_prime_lines(listing.bits, [&](std::span<const std::string_view> pieces) {
         out.write(pieces);
         return !out.failed();
@@ -46,7 +49,7 @@ bool run_calculation(Console& console) {
     // The count line heads the listing, so the count comes first, without the primes.
     // A narrow range's sieve bits come with its count, so its listings need not sieve again.
     engine::RangeCount counted = engine::count_and_keep(*x, *y, workers_for(*x, *y));
-    const Listing listing{texts::fill(texts::count_line, counted.count), std::move(counted.bits)};
+    const Listing listing{texts::fill(texts::count_line, counted.count), std::move(counted.bits), counted.line_bytes};
     write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
         console, [&](platform::BufferedOutput& file) { write_listing(file, listing); },

@@ -2,6 +2,8 @@
 // One calculation as the user meets it: the range asked for, its count line and its primes
 // listed, and the result file offered, which holds the same listing.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "dialogue/console.hpp"
@@ -11,10 +13,12 @@
 namespace sosu::dialogue {
 
 /// What a listing shows: its count line, made from the text table, and the blocks of the range
-/// whose primes follow it, with their bits where the count kept them.
+/// whose primes follow it, with their bits where the count kept them; and the bytes of its
+/// prime lines, where the count told them, so that a file written into sets their room aside.
 struct Listing {
     std::string count_line;
     engine::RangeBits bits;
+    std::optional<std::uint64_t> line_bytes;
 };
 
 /// Writes the count line and then one line per prime of the range, formatted block by block

@@ -39,8 +39,8 @@ TEST(Listing, CountLineThenEveryPrimeInOrder) {
         for (int prime : sosu::testing::reference_sieve(range.x, range.y)) {
             expected += std::to_string(prime) + "\r\n";
         }
-        EXPECT_TRUE(listing_of({"count line\n", engine::plan_bits(range.x, range.y, 2)}) == expected);
-        Listing counted{"count line\n", engine::count_and_keep(range.x, range.y, 2).bits};
+        EXPECT_TRUE(listing_of({"count line\n", engine::plan_bits(range.x, range.y, 2), std::nullopt}) == expected);
+        Listing counted{"count line\n", engine::count_and_keep(range.x, range.y, 2).bits, std::nullopt};
         EXPECT_TRUE(listing_of(counted) == expected) << "from the count's bits";
     }
 }
@@ -60,8 +60,11 @@ TEST(Listing, TheSameAtTheEdgeOfTheKeptBits) {
         }
         engine::RangeCount counted = engine::count_and_keep(x, INT_MAX, 2);
         EXPECT_EQ(counted.bits.kept.empty(), x < edge);
+        if (counted.line_bytes) {
+            EXPECT_EQ(*counted.line_bytes, expected.size() - std::string_view("count line\r\n").size());
+        }
         EXPECT_EQ(counted.count, static_cast<std::int64_t>(std::count_if(primes.begin(), primes.end(), [&](int p) { return p >= x; })));
-        EXPECT_TRUE(listing_of({"count line\n", std::move(counted.bits)}) == expected);
+        EXPECT_TRUE(listing_of({"count line\n", std::move(counted.bits), std::nullopt}) == expected);
     }
 }
 

@@ -1,12 +1,17 @@
 // Standard output that can no longer be written ends the program at the next prompt: it does
-// not read on, calculate on or write a result file for nobody.
+// not read on, calculate on or write a result file for nobody. Standard output into a file
+// holds the listing's bytes alone: none of the room set aside for a long listing is left
+// beyond them, however the listing ends.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdint>
 #include <string>
 
+#include "dialogue/texts.hpp"
 #include "tests/support/reference.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/transcript.hpp"
@@ -19,6 +24,36 @@ protected:
     ScratchDirectory working_directory;  ///< where a result file would appear
     ScratchDirectory output_directory;
 };
+
+/// The bytes of a file's blocks beyond its size rounded up to whole pages.
+std::uint64_t blocks_past_the_end(const std::filesystem::path& file) {
+    struct stat status {};
+    EXPECT_EQ(stat(file.c_str(), &status), 0);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const auto allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
+    const std::uint64_t whole_pages = (size + 4095) / 4096 * 4096;
+    return allocated > whole_pages ? allocated - whole_pages : 0;
+}
+
+/// The range prompts and the listing of 1 to 7 * 10^7: a range too wide for its count to keep its
+/// bits, whose listing sets its room aside in the file.
+std::string wide_listing() {
+    return range_prompts() + listing(reference_sieve(1, 70000000));
+}
+
+TEST_F(StandardOutput, AWideListingIntoAFileHoldsItsBytesAlone) {
+    RunSetup setup(working_directory.path());
+    setup.output_file = output_directory.path() / "console";
+    const Outcome result = run_program("1\n70000000\n1\n1\n", setup);
+    EXPECT_EQ(result.exit_status, 1);
+    const std::string console = read_file(*setup.output_file);
+    const std::string expected =
+        wide_listing() + shown(texts::file_prompt) + shown(texts::continue_prompt) + shown(texts::end_notice);
+    EXPECT_EQ(console.size(), expected.size());
+    EXPECT_TRUE(console == expected) << "not the listing";
+    // A few blocks may be the file system's own, such as those of a fragmented file's extent tree.
+    EXPECT_LE(blocks_past_the_end(*setup.output_file), 16384U);
+}
 
 TEST_F(StandardOutput, AFullDeviceEndsTheProgramAtTheFirstPrompt) {
     RunSetup setup(working_directory.path());
@@ -42,6 +77,22 @@ TEST_F(StandardOutput, AListingThatFillsTheDiskEndsTheProgramAtTheFilePrompt) {
     const std::string whole = range_prompts() + listing(reference_primes(1, 1000000));
     EXPECT_EQ(console.size(), limit);
     EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
+}
+
+TEST_F(StandardOutput, AWideListingCutShortByTheDiskLeavesLittleSetAsideBeyondIt) {
+    constexpr std::uint64_t limit = 3 << 20;
+    RunSetup setup(working_directory.path());
+    setup.output_file = output_directory.path() / "console";
+    setup.file_size_limit = limit;
+    const Outcome result = run_program("1\n70000000\n0\n1\n", setup);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(entries(working_directory.path()).empty());
+    const std::string console = read_file(*setup.output_file);
+    const std::string whole = wide_listing();
+    EXPECT_EQ(console.size(), limit);
+    EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
+    // What was set aside ahead of the writes that failed, at most: the stretch's reach.
+    EXPECT_LE(blocks_past_the_end(*setup.output_file), std::uint64_t{8} << 20);
 }
 
 TEST_F(StandardOutput, APipeThatNobodyReadsEndsTheProgramBySigpipe) {

@@ -60,9 +60,9 @@ TEST(Listing, TheSameAtTheEdgeOfTheKeptBits) {
         }
         engine::RangeCount counted = engine::count_and_keep(x, INT_MAX, 2);
         EXPECT_EQ(counted.bits.kept.empty(), x < edge);
-        if (counted.line_bytes) {
-            EXPECT_EQ(*counted.line_bytes, expected.size() - std::string_view("count line\r\n").size());
-        }
+        // A range counted by Lucy's method tells its lines' bytes; one whose bits were kept does not.
+        EXPECT_EQ(counted.line_bytes.value_or(0),
+                  x < edge ? expected.size() - std::string_view("count line\r\n").size() : 0);
         EXPECT_EQ(counted.count, static_cast<std::int64_t>(std::count_if(primes.begin(), primes.end(), [&](int p) { return p >= x; })));
         EXPECT_TRUE(listing_of({"count line\n", std::move(counted.bits), std::nullopt}) == expected);
     }

@@ -35,20 +35,18 @@ std::uint64_t blocks_past_the_end(const std::filesystem::path& file) {
     return allocated > whole_pages ? allocated - whole_pages : 0;
 }
 
-/// The range prompts and the listing of 1 to 7 * 10^7: a range too wide for its count to keep its
-/// bits, whose listing sets its room aside in the file.
-std::string wide_listing() {
-    return range_prompts() + listing(reference_sieve(1, 70000000));
-}
+/// 1 to wide_top: a range too wide for its count to keep its bits, whose listing sets its room
+/// aside in the file.
+constexpr int wide_top = 70000000;
 
 TEST_F(StandardOutput, AWideListingIntoAFileHoldsItsBytesAlone) {
     RunSetup setup(working_directory.path());
     setup.output_file = output_directory.path() / "console";
-    const Outcome result = run_program("1\n70000000\n1\n1\n", setup);
+    const Outcome result = run_program("1\n" + std::to_string(wide_top) + "\n1\n1\n", setup);
     EXPECT_EQ(result.exit_status, 1);
     const std::string console = read_file(*setup.output_file);
-    const std::string expected =
-        wide_listing() + shown(texts::file_prompt) + shown(texts::continue_prompt) + shown(texts::end_notice);
+    const std::string expected = range_prompts() + listing(reference_sieve(1, wide_top)) + shown(texts::file_prompt) +
+                                 shown(texts::continue_prompt) + shown(texts::end_notice);
     EXPECT_EQ(console.size(), expected.size());
     EXPECT_TRUE(console == expected) << "not the listing";
     // A few blocks may be the file system's own, such as those of a fragmented file's extent tree.
@@ -63,36 +61,32 @@ TEST_F(StandardOutput, AFullDeviceEndsTheProgramAtTheFirstPrompt) {
     EXPECT_TRUE(entries(working_directory.path()).empty());  // the answer 0 was never read
 }
 
-TEST_F(StandardOutput, AListingThatFillsTheDiskEndsTheProgramAtTheFilePrompt) {
-    constexpr std::uint64_t limit = 64 * 1024;
-    RunSetup setup(working_directory.path());
-    setup.output_file = output_directory.path() / "console";
-    setup.file_size_limit = limit;
-    // Going on past the file prompt would leave a file: the listing's own is too large for the
-    // limit and would be removed, but that of the small range after it fits.
-    const Outcome result = run_program("1\n1000000\n0\n0\n2\n3\n0\n1\n", setup);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(entries(working_directory.path()).empty());
-    const std::string console = read_file(*setup.output_file);
-    const std::string whole = range_prompts() + listing(reference_primes(1, 1000000));
-    EXPECT_EQ(console.size(), limit);
-    EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
-}
-
-TEST_F(StandardOutput, AWideListingCutShortByTheDiskLeavesLittleSetAsideBeyondIt) {
-    constexpr std::uint64_t limit = 3 << 20;
-    RunSetup setup(working_directory.path());
-    setup.output_file = output_directory.path() / "console";
-    setup.file_size_limit = limit;
-    const Outcome result = run_program("1\n70000000\n0\n1\n", setup);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(entries(working_directory.path()).empty());
-    const std::string console = read_file(*setup.output_file);
-    const std::string whole = wide_listing();
-    EXPECT_EQ(console.size(), limit);
-    EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
-    // What was set aside ahead of the writes that failed, at most: the stretch's reach.
-    EXPECT_LE(blocks_past_the_end(*setup.output_file), std::uint64_t{8} << 20);
+TEST(StandardOutputCutShort, AListingThatFillsTheDiskEndsTheProgramAtTheFilePrompt) {
+    // A narrow range, its bits kept by its count, and one too wide to keep, whose listing sets
+    // its room aside in the file: that room, what was set aside ahead of the writes that
+    // failed, stays past the file's end, at most the stretch's reach of 8 MiB.
+    struct Case {
+        int top;
+        std::uint64_t limit;
+    };
+    for (Case c : {Case{1000000, 64 * 1024}, Case{wide_top, 3 << 20}}) {
+        SCOPED_TRACE("1 to " + std::to_string(c.top));
+        ScratchDirectory working_directory;
+        ScratchDirectory output_directory;
+        RunSetup setup(working_directory.path());
+        setup.output_file = output_directory.path() / "console";
+        setup.file_size_limit = c.limit;
+        // Going on past the file prompt would leave a file: the listing's own is too large for
+        // the limit and would be removed, but that of the small range after it fits.
+        const Outcome result = run_program("1\n" + std::to_string(c.top) + "\n0\n0\n2\n3\n0\n1\n", setup);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(entries(working_directory.path()).empty());
+        const std::string console = read_file(*setup.output_file);
+        const std::string whole = range_prompts() + listing(reference_sieve(1, c.top));
+        EXPECT_EQ(console.size(), c.limit);
+        EXPECT_TRUE(console == whole.substr(0, console.size())) << "not the head of the listing";
+        EXPECT_LE(blocks_past_the_end(*setup.output_file), std::uint64_t{8} << 20);
+    }
 }
 
 TEST_F(StandardOutput, APipeThatNobodyReadsEndsTheProgramBySigpipe) {

@@ -1,5 +1,6 @@
 #include "dialogue/calculation.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -7,8 +8,8 @@
 
 #include "dialogue/result_file.hpp"
 #include "dialogue/texts.hpp"
+#include "engine/counted_listing.hpp"
 #include "engine/listing_scheduler.hpp"
-#include "engine/prime_count.hpp"
 #include "platform/clock.hpp"
 #include "platform/cores.hpp"
 #include "platform/files.hpp"
@@ -23,17 +24,29 @@ unsigned workers_for(int x, int y) {
     return engine::block_count(x, y) > 1 ? platform::usable_cores() : 1;
 }
 
+/// Writes the count line, and tells the output of the lines' bytes that follow it where they
+/// are known, so that a file written into sets their room aside.
+void write_count_line(platform::BufferedOutput& out, std::string_view count_line,
+                      std::optional<std::uint64_t> line_bytes) {
+    write_text(out, count_line);
+    if (line_bytes) {
+        out.expect(*line_bytes);
+    }
+}
+
+/// The prime lines into `out`, until it fails: nobody reads the rest.
+engine::LineOutput lines_into(platform::BufferedOutput& out) {
+    return [&out](std::span<const std::string_view> pieces) {
+        out.write(pieces);
+        return !out.failed();
+    };
+}
+
 }  // namespace
 
 void write_listing(platform::BufferedOutput& out, const Listing& listing) {
-    write_text(out, listing.count_line);
-    if (listing.line_bytes) {
-        out.expect(*listing.line_bytes);
-    }
-    engine::write_prime_lines(listing.bits, [&](std::span<const std::string_view> pieces) {
-        out.write(pieces);
-        return !out.failed();
-    });
+    write_count_line(out, listing.count_line, listing.line_bytes);
+    engine::write_prime_lines(listing.bits, lines_into(out));
 }
 
 bool run_calculation(Console& console) {
@@ -46,11 +59,16 @@ bool run_calculation(Console& console) {
     if (!y) {
         return false;
     }
-    // The count line heads the listing, so the count comes first, without the primes.
-    // A narrow range's sieve bits come with its count, so its listings need not sieve again.
-    engine::RangeCount counted = engine::count_and_keep(*x, *y, workers_for(*x, *y));
+    // The count line heads the listing; a wide range's first lines are made while it is
+    // counted. A narrow range's sieve bits come with its count, so its listings need not sieve
+    // again.
+    engine::RangeCount counted = engine::count_and_list(
+        *x, *y, workers_for(*x, *y),
+        [&](std::int64_t count, std::optional<std::uint64_t> line_bytes) {
+            write_count_line(console.out, texts::fill(texts::count_line, count), line_bytes);
+        },
+        lines_into(console.out));
     const Listing listing{texts::fill(texts::count_line, counted.count), std::move(counted.bits), counted.line_bytes};
-    write_listing(console.out, listing);
     const FileOffer offer = offer_result_file(
         console, [&](platform::BufferedOutput& file) { write_listing(file, listing); },
         platform::current_time, platform::system_files());

@@ -76,8 +76,9 @@ struct LineSlot {
 
 /// What the workers share. Every member below the mutex is read and written with it held.
 struct Schedule {
-    Schedule(const RangeBits& range_bits, const LineOutput& line_output)
+    Schedule(const RangeBits& range_bits, std::string_view unwheeled_lines, const LineOutput& line_output)
         : bits(range_bits),
+          unwheeled(unwheeled_lines),
           output(line_output),
           workers(range_bits.sieve.lanes),
           blocks(block_count(range_bits.sieve)),
@@ -89,6 +90,7 @@ struct Schedule {
           lane_busy(workers, false) {}
 
     const RangeBits& bits;
+    const std::string_view unwheeled;  ///< the lines of 2, 3 and 5, ahead of the first piece's
     const LineOutput& output;
     const unsigned workers;
     const std::size_t blocks;
@@ -284,12 +286,16 @@ void hand_on(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     wake(schedule, woken);
     bool go_on = true;
-    std::array<std::string_view, batch_pieces> batch;
+    std::array<std::string_view, batch_pieces + 1> batch;
     const std::size_t most = batch_piece_count(schedule.workers);
     while (go_on && piece < end) {
         std::size_t pieces = 0;
         std::size_t bytes = 0;
-        for (; piece < end && pieces < most && bytes < batch_bytes; ++piece) {
+        if (piece == 0 && !schedule.unwheeled.empty()) {
+            batch[pieces++] = schedule.unwheeled;
+            bytes += schedule.unwheeled.size();
+        }
+        for (const std::size_t first = piece; piece < end && piece - first < most && bytes < batch_bytes; ++piece) {
             const LineSlot& slot = line_slot(schedule, piece);
             batch[pieces++] = std::string_view(slot.lines.get(), slot.length);
             bytes += slot.length;
@@ -348,26 +354,37 @@ void work(Schedule& schedule) {
     }
 }
 
-/// The lines of 2, 3 and 5, which have no bits in the sieve.
-bool write_unwheeled_primes(const WheelSplit& range, const LineOutput& output) {
-    std::array<char, 3 * 3 + format_slack> lines{};
+/// Room for the lines of 2, 3 and 5, which have no bits in the sieve.
+using UnwheeledLines = std::array<char, 3 * 3 + format_slack>;
+
+/// Formats into `lines` those of 2, 3 and 5 that lie in `range`.
+std::string_view format_unwheeled_primes(const WheelSplit& range, UnwheeledLines& lines) {
     char* end = lines.data();
     for (std::uint32_t prime : unwheeled_primes) {
         if (contains(range, prime)) {
             end = format_line(prime, end);
         }
     }
-    const std::string_view written(lines.data(), static_cast<std::size_t>(end - lines.data()));
-    return written.empty() || output(std::span(&written, 1));
+    return {lines.data(), static_cast<std::size_t>(end - lines.data())};
 }
 
 }  // namespace
 
 void write_prime_lines(const RangeBits& bits, const LineOutput& output) {
-    if (holds_no_candidate(bits.split) || !write_unwheeled_primes(bits.split, output) || !has_wheel_part(bits.split)) {
+    if (holds_no_candidate(bits.split)) {
         return;
     }
-    Schedule schedule(bits, output);
+    // Given with the first piece's lines rather than ahead of the workers: an output that must
+    // wait before its first lines (for the count line) waits while the workers start.
+    UnwheeledLines room{};
+    const std::string_view unwheeled = format_unwheeled_primes(bits.split, room);
+    if (!has_wheel_part(bits.split)) {
+        if (!unwheeled.empty()) {
+            output(std::span(&unwheeled, 1));
+        }
+        return;
+    }
+    Schedule schedule(bits, unwheeled, output);
     run_workers(schedule.workers, [&](unsigned) { work(schedule); });
 }
 

@@ -21,7 +21,9 @@ using LineOutput = std::function<bool(std::span<const std::string_view> pieces)>
 
 /// Gives `output` a line for each prime of the range of `bits` (none when x > y), in ascending
 /// order, in pieces of whole lines, until it refuses some: up to a mebibyte of them at a time,
-/// the next only once the last have been taken. As many workers as `bits` was planned for share
+/// the next only once the last have been taken; the lines of 2, 3 and 5 come with the first of
+/// the sieve's, so that an output that waits before its first lines (for their count) waits
+/// while the workers make them. As many workers as `bits` was planned for share
 /// the work, one of them on this thread; one worker starts no thread. An exception in any
 /// worker (std::bad_alloc, or one out of `output`) stops them all and is thrown again here;
 /// nothing after the point where it arose has been given to `output`.

@@ -141,30 +141,32 @@ std::uint32_t prime_pi(std::uint32_t n) {
     return static_cast<std::uint32_t>(count + 1);
 }
 
+EndCount count_from_ends(const WheelSplit& range, unsigned workers) {
+    const EndCounts ends = count_ends(range, workers);
+    return {std::int64_t{ends.primes_to_high} - ends.primes_below_low,
+            line_bytes_up_to(ends.high, ends.primes_to_high) - line_bytes_up_to(ends.below_low, ends.primes_below_low)};
+}
+
+bool counted_from_ends(const RangeBits& bits) {
+    return !holds_no_candidate(bits.split) && !(has_wheel_part(bits.split) && fits_kept(bits));
+}
+
 RangeCount count_and_keep(int x, int y, unsigned workers) {
     RangeCount counted{0, plan_bits(x, y, workers), std::nullopt};
-    if (holds_no_candidate(counted.bits.split)) {
-        return counted;
-    }
-    if (has_wheel_part(counted.bits.split) && fits_kept(counted.bits)) {
+    if (counted_from_ends(counted.bits)) {
+        const EndCount ends = count_from_ends(counted.bits.split, workers);
+        counted.count = ends.count;
+        counted.line_bytes = ends.line_bytes;
+    } else if (!holds_no_candidate(counted.bits.split)) {
         sieve_and_keep(counted.bits);
         counted.count = count_unwheeled(counted.bits.split) + static_cast<std::int64_t>(count_bits(counted.bits.kept));
-    } else {
-        const EndCounts ends = count_ends(counted.bits.split, workers);
-        counted.count = std::int64_t{ends.primes_to_high} - ends.primes_below_low;
-        counted.line_bytes = line_bytes_up_to(ends.high, ends.primes_to_high) -
-                             line_bytes_up_to(ends.below_low, ends.primes_below_low);
     }
     return counted;
 }
 
 std::int64_t count_primes(int x, int y, unsigned workers) {
     const WheelSplit range = split_at_wheel(x, y);
-    if (holds_no_candidate(range)) {
-        return 0;
-    }
-    const EndCounts ends = count_ends(range, workers);
-    return std::int64_t{ends.primes_to_high} - ends.primes_below_low;
+    return holds_no_candidate(range) ? 0 : count_from_ends(range, workers).count;
 }
 
 }  // namespace sosu::engine

@@ -28,6 +28,22 @@ struct RangeCount {
     std::optional<std::uint64_t> line_bytes;
 };
 
+/// What Lucy's method tells of a range from pi at its two ends: how many primes it holds, and
+/// the bytes of their lines, each prime's digits and line end.
+struct EndCount {
+    std::int64_t count = 0;
+    std::uint64_t line_bytes = 0;
+};
+
+/// The count and lines' bytes of `range`, which holds candidates, by Lucy's method, its two ends
+/// side by side where `workers` is 2 or more.
+/// Run time: O(y^(3/4) / log y), whatever the width.
+EndCount count_from_ends(const WheelSplit& range, unsigned workers);
+
+/// Whether count_and_keep counts the range of `bits` by Lucy's method: it holds candidates, too
+/// many for their bits to be kept. O(1).
+bool counted_from_ends(const RangeBits& bits);
+
 /// The number of primes from x to y, both included; 0 when x > y. A range whose bits fit in
 /// kept_bytes_limit is sieved and its bits kept, its blocks shared by up to `workers`; a wider
 /// one is counted by Lucy's method, its two ends side by side where `workers` is 2 or more, and

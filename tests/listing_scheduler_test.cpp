@@ -238,21 +238,27 @@ TEST(ListingScheduler, ARefusalOrAnExceptionOfTheOutputStopsTheLinesWhereItArose
     }
 }
 
-// The lines of 2, 3 and 5 are the first call, apart from the sieve's: refused, nothing follows.
-TEST(ListingScheduler, ARefusalOfTheFirstThreePrimesStopsTheRest) {
+// The lines of 2, 3 and 5, which the sieve has no bits for, lead the first call, with the
+// sieve's first lines, and only that: refused, nothing follows. A range of them alone is one call.
+TEST(ListingScheduler, TheFirstThreePrimesLeadTheFirstCallAndItsRefusalStopsTheRest) {
+    const sosu::testing::ListingModel model(1, 10000000);
     for (unsigned workers : worker_counts) {
         SCOPED_TRACE(std::to_string(workers) + " workers");
-        std::vector<std::string> calls;
-        sosu::testing::within(deadline, "a listing refused at once", [&] {
-            write_prime_lines(plan_bits(1, 10000000, workers), [&](std::span<const std::string_view> pieces) {
-                calls.emplace_back();
-                for (std::string_view piece : pieces) {
-                    calls.back() += piece;
-                }
-                return false;
+        for (const auto& [x, y] : {std::pair{1, 10000000}, std::pair{3, 6}}) {
+            std::vector<std::string> calls;
+            sosu::testing::within(deadline, "a listing refused at once", [&] {
+                write_prime_lines(plan_bits(x, y, workers), [&](std::span<const std::string_view> pieces) {
+                    calls.emplace_back();
+                    for (std::string_view piece : pieces) {
+                        calls.back() += piece;
+                    }
+                    return false;
+                });
             });
-        });
-        EXPECT_EQ(calls, std::vector<std::string>{"2\r\n3\r\n5\r\n"});
+            ASSERT_EQ(calls.size(), 1U) << x << " to " << y;
+            EXPECT_TRUE(model.lines(x, y).starts_with(calls[0]) && calls[0].starts_with(model.lines(x, std::min(y, 7))))
+                << x << " to " << y << ": " << calls[0].substr(0, 64);
+        }
     }
 }
 

@@ -24,6 +24,11 @@ unsigned workers_for(int x, int y) {
     return engine::block_count(x, y) > 1 ? platform::usable_cores() : 1;
 }
 
+/// The fewest workers with which a pipe's writes pay for reading their lines first, most of them
+/// made on the other workers' cores: on two cores the reading takes the time the lines need,
+/// and on three it gained nothing (bench/run's pipe rows).
+constexpr unsigned workers_to_warm_pipe_writes = 4;
+
 /// Writes the count line, and tells the output of the lines' bytes that follow it where they
 /// are known, so that a file written into sets their room aside.
 void write_count_line(platform::BufferedOutput& out, std::string_view count_line,
@@ -62,8 +67,10 @@ bool run_calculation(Console& console) {
     // The count line heads the listing; a wide range's first lines are made while it is
     // counted. A narrow range's sieve bits come with its count, so its listings need not sieve
     // again.
+    const unsigned workers = workers_for(*x, *y);
+    console.out.warm_pipe_writes(workers >= workers_to_warm_pipe_writes);
     engine::RangeCount counted = engine::count_and_list(
-        *x, *y, workers_for(*x, *y),
+        *x, *y, workers,
         [&](std::int64_t count, std::optional<std::uint64_t> line_bytes) {
             write_count_line(console.out, texts::fill(texts::count_line, count), line_bytes);
         },

@@ -7,6 +7,21 @@
 #include "platform/descriptors.hpp"
 
 namespace sosu::platform {
+namespace {
+
+/// The bytes a cache holds together, on every processor the program is built for.
+constexpr std::size_t cache_line_bytes = 64;
+
+/// Reads a byte of each cache line of `pieces`, which brings them into this core's cache.
+void warm(std::span<const std::string_view> pieces) {
+    for (std::string_view piece : pieces) {
+        for (std::size_t at = 0; at < piece.size(); at += cache_line_bytes) {
+            (void)*static_cast<const volatile char*>(piece.data() + at);
+        }
+    }
+}
+
+}  // namespace
 
 BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
     : transcoder_(std::move(transcoder)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {
@@ -60,6 +75,10 @@ void BufferedOutput::expect(std::uint64_t size) {
     stretch_end_ = reserved_ + size;
 }
 
+void BufferedOutput::warm_pipe_writes(bool made_elsewhere) {
+    warm_ = made_elsewhere && fd_ >= 0 && is_pipe(fd_);
+}
+
 bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> pieces) {
     std::uint64_t size = 0;
     for (std::string_view piece : pieces) {
@@ -73,6 +92,9 @@ bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> piece
         reserved_ = reach;
     }
     position_ += size;
+    if (warm_) {
+        warm(pieces);
+    }
     return write_all(fd_, Pieces(pieces));
 }
 

@@ -47,6 +47,14 @@ public:
     void expect(std::uint64_t size);
     static constexpr std::uint64_t reserve_ahead = std::uint64_t{8} << 20;
 
+    /// Tells the output whether most of the bytes it is given are made on other cores, while
+    /// cores are to spare. Where it writes to a pipe, each write then first reads its bytes into
+    /// this core's cache: the system copies a write into a pipe holding the pipe's lock, which
+    /// the reader waits on meanwhile, and bytes just made on another core make that copy
+    /// longer. Reading them costs this core what the reader gains, which pays only with other
+    /// cores to make the bytes meanwhile (bench/run's pipe rows). Nothing for any other output.
+    void warm_pipe_writes(bool made_elsewhere);
+
     /// Hands everything buffered on; false once any of it could not be.
     bool flush();
 
@@ -59,6 +67,8 @@ private:
 
     /// The descriptor written to without a transcoder, else -1.
     int fd_ = -1;
+    /// Whether the descriptor's writes read their bytes first (warm_pipe_writes).
+    bool warm_ = false;
     /// Where the descriptor's next byte lands, the end of the expected stretch, and how far its
     /// blocks are set aside: all 0 while no stretch is expected.
     std::uint64_t position_ = 0;

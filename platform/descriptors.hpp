@@ -43,6 +43,9 @@ inline bool write_all(int fd, const char* bytes, std::size_t size) {
 /// appends. Nothing for a pipe, a console or a device, and on Windows.
 std::optional<std::uint64_t> file_write_position(int fd);
 
+/// Whether `fd` is a pipe (or a FIFO). Never on Windows.
+bool is_pipe(int fd);
+
 /// Asks the file system to set aside the blocks of `length` bytes from `offset` of the regular
 /// file `fd`, leaving its size and its bytes as they are. A file system that allocates blocks as
 /// bytes come (ext4's delayed allocation) writes a long stretch into blocks set aside at once in

@@ -85,6 +85,11 @@ std::optional<std::uint64_t> file_write_position(int fd) {
     return static_cast<std::uint64_t>(position);
 }
 
+bool is_pipe(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
 void reserve_file_blocks(int fd, std::uint64_t offset, std::uint64_t length) {
 #ifdef FALLOC_FL_KEEP_SIZE
     // The size stays: should the writes stop short, the file ends where they did.

@@ -95,6 +95,10 @@ std::optional<std::uint64_t> file_write_position(int) {
     return std::nullopt;
 }
 
+bool is_pipe(int) {
+    return false;
+}
+
 void reserve_file_blocks(int, std::uint64_t, std::uint64_t) {}
 
 }  // namespace sosu::platform

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <span>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,6 +158,40 @@ TEST(BufferedOutput, SetsAsideAFilesBlocksAheadOfAnExpectedStretchAndNeverPastIt
     const auto [final_size, final_allocated] = status();
     ASSERT_EQ(final_size, head.size() + stretch + piece.size());
     EXPECT_EQ(final_allocated, (final_size + 4095) / 4096 * 4096) << "blocks set aside past the end";
+}
+
+// Writes into a pipe that read their bytes into the cache first carry them as they are: pieces
+// held and pieces handed on at once, each of them ending where its memory does (a read past a
+// piece's end shows in the sanitizers' build).
+TEST(BufferedOutput, APipesWritesThatReadTheirBytesFirstCarryThemWhole) {
+    std::array<int, 2> ends{};
+    ASSERT_EQ(pipe2(ends.data(), O_CLOEXEC), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::array<char, 4096> bytes{};
+        for (ssize_t got = 0; (got = read(ends[0], bytes.data(), bytes.size())) > 0;) {
+            received.append(bytes.data(), static_cast<std::size_t>(got));
+        }
+    });
+    std::string expected;
+    {
+        BufferedOutput out(ends[1]);
+        out.warm_pipe_writes(true);
+        for (std::size_t size : {std::size_t{5}, BufferedOutput::buffer_size + 3, std::size_t{70}, std::size_t{1} << 20}) {
+            auto bytes = std::make_unique_for_overwrite<char[]>(size);
+            for (std::size_t i = 0; i < size; ++i) {
+                bytes[i] = static_cast<char>('a' + i % 26);
+            }
+            const std::array<std::string_view, 2> pieces{std::string_view(bytes.get(), size), std::string_view()};
+            out.write(pieces);
+            expected.append(bytes.get(), size);
+            ASSERT_TRUE(out.flush());
+        }
+    }
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_TRUE(received == expected) << received.size() << " bytes, not " << expected.size();
 }
 
 }  // namespace

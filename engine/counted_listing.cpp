@@ -29,7 +29,7 @@ RangeCount count_and_list(int x, int y, unsigned workers, const CountOutput& cou
     RangeBits bits = plan_bits(x, y, workers);
     if (bits.sieve.lanes < 2 || !counted_from_ends(bits)) {
         // One worker would only take turns with the count; a narrow range's count is its sieve.
-        RangeCount counted = count_and_keep(x, y, workers);
+        RangeCount counted = count_and_keep(std::move(bits), workers);
         count_output(counted.count, counted.line_bytes);
         write_prime_lines(counted.bits, line_output);
         return counted;

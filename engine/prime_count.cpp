@@ -1,6 +1,7 @@
 #include "engine/prime_count.hpp"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "engine/integer_square_root.hpp"
@@ -152,7 +153,11 @@ bool counted_from_ends(const RangeBits& bits) {
 }
 
 RangeCount count_and_keep(int x, int y, unsigned workers) {
-    RangeCount counted{0, plan_bits(x, y, workers), std::nullopt};
+    return count_and_keep(plan_bits(x, y, workers), workers);
+}
+
+RangeCount count_and_keep(RangeBits planned, unsigned workers) {
+    RangeCount counted{0, std::move(planned), std::nullopt};
     if (counted_from_ends(counted.bits)) {
         const EndCount ends = count_from_ends(counted.bits.split, workers);
         counted.count = ends.count;

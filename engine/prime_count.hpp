@@ -52,6 +52,9 @@ bool counted_from_ends(const RangeBits& bits);
 /// Run time: O(w log log y) for a kept width w, else that of count_primes.
 RangeCount count_and_keep(int x, int y, unsigned workers);
 
+/// The same for the range of `planned`, as plan_bits(x, y, workers) gave it.
+RangeCount count_and_keep(RangeBits planned, unsigned workers);
+
 /// The same count by Lucy's method alone, the two ends side by side where `workers` is 2 or
 /// more: what count_and_keep does for a range too wide to keep.
 /// Run time: O(y^(3/4) / log y), whatever the width.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,7 +23,10 @@ namespace {
 // the pieces' lines are handed on in order by whichever worker finds the one due formatted and
 // nobody handing on. A worker never waits for its own turn: a faster core simply does more of
 // the work, and one that waits for the output to take its lines holds back nobody else, who
-// format and sieve on ahead into the slots that are free.
+// format and sieve on ahead into the slots that are free. One that loses its core while
+// formatting the piece due would hold back everyone once those slots are full: a worker with
+// nothing else to do formats that piece again, and the output takes whichever lines are done
+// first (the backup tasks of MapReduce, Dean and Ghemawat, OSDI 2004).
 constexpr std::size_t pieces_per_block = 8;
 constexpr std::size_t piece_bytes = block_bytes / pieces_per_block;
 static_assert(piece_bytes % 8 == 0, "pieces of whole words");
@@ -56,6 +62,14 @@ std::size_t line_slot_count(unsigned workers) {
     return 2 * std::size_t{workers} + 2;
 }
 
+/// A piece whose formatting has taken this many times the typical is formatted again, in the
+/// spare slot, by a worker that has nothing else to do: its worker has likely lost its core (to
+/// another program, or to the host of a virtual machine), and once the slots ahead are full
+/// every worker waits for it. With fewer than four workers none is formatted again: a worker
+/// there is seldom left with nothing to do, and on two cores a pipe's reader needs the time.
+constexpr unsigned backup_factor = 4;
+constexpr unsigned workers_to_back_up = 4;
+
 struct BitSlot {
     std::size_t block = none;
     bool sieved = false;
@@ -64,11 +78,16 @@ struct BitSlot {
     std::span<const std::uint8_t> bits;
 };
 
-/// The lines of one piece: its slot is free for the piece line_slots.size() further on once
-/// those lines are handed on.
+using Clock = std::chrono::steady_clock;
+
+/// The lines of one piece: the slot of piece p is the ring's place p % ring.size(), free for the
+/// piece ring.size() further on once those lines are handed on. One slot more, the spare, takes
+/// the lines of a piece formatted again; it takes that piece's place in the ring if it is done
+/// first, and the slot it took the place of is the spare once its own worker is done with it.
 struct LineSlot {
     std::size_t piece = none;
     bool formatted = false;  ///< its lines are whole
+    Clock::time_point began;  ///< when its piece's formatting began
     std::unique_ptr<char[]> lines;
     std::size_t room = 0;
     std::size_t length = 0;
@@ -85,9 +104,13 @@ struct Schedule {
           pieces(blocks * pieces_per_block),
           largest(static_cast<std::uint32_t>(range_bits.split.high)),
           bit_slots(std::min(bit_slot_count(workers), blocks)),
-          line_slots(line_slot_count(workers)),
+          line_slots(line_slot_count(workers) + 1),
+          ring(line_slot_count(workers)),
+          spare(ring.size()),
           lanes(workers),
-          lane_busy(workers, false) {}
+          lane_busy(workers, false) {
+        std::iota(ring.begin(), ring.end(), std::size_t{0});
+    }
 
     const RangeBits& bits;
     const std::string_view unwheeled;  ///< the lines of 2, 3 and 5, ahead of the first piece's
@@ -100,7 +123,12 @@ struct Schedule {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<BitSlot> bit_slots;    ///< block b in slot b % bit_slots.size()
-    std::vector<LineSlot> line_slots;  ///< piece p in slot p % line_slots.size()
+    std::vector<LineSlot> line_slots;  ///< piece p in slot ring[p % ring.size()], and the spare
+    std::vector<std::size_t> ring;
+    std::size_t spare;
+    std::size_t backup = none;   ///< the piece being formatted again, into the spare
+    Clock::duration typical{};   ///< a piece's formatting time, of late
+    bool watching = false;       ///< a waiting worker wakes when the piece due is to be formatted again
     std::vector<BlockSieve> lanes;     ///< block b sieved in lane b % workers
     std::vector<bool> lane_busy;
     std::size_t next_sieve = 0;
@@ -120,11 +148,11 @@ const BitSlot& bit_slot(const Schedule& schedule, std::size_t block) {
 }
 
 LineSlot& line_slot(Schedule& schedule, std::size_t piece) {
-    return schedule.line_slots[piece % schedule.line_slots.size()];
+    return schedule.line_slots[schedule.ring[piece % schedule.ring.size()]];
 }
 
 const LineSlot& line_slot(const Schedule& schedule, std::size_t piece) {
-    return schedule.line_slots[piece % schedule.line_slots.size()];
+    return schedule.line_slots[schedule.ring[piece % schedule.ring.size()]];
 }
 
 bool lines_ready(const Schedule& schedule, std::size_t piece) {
@@ -137,16 +165,38 @@ bool bits_ready(const Schedule& schedule, std::size_t block) {
     return slot.block == block && slot.sieved;
 }
 
-/// Whether the slot of `block` is done with the block before it there.
+/// Whether the slot of `block` is done with the block before it there: each of its pieces
+/// formatted, and none being formatted again.
 bool bit_slot_free(const Schedule& schedule, std::size_t block) {
     const BitSlot& slot = bit_slot(schedule, block);
-    return slot.block == none || (slot.sieved && slot.pieces_left == 0);
+    return slot.block == none || (slot.sieved && slot.pieces_left == 0 &&
+                                  (schedule.backup == none || schedule.backup / pieces_per_block != slot.block));
 }
 
-enum class Step { hand_on, format, sieve, wait, end };
+/// When the piece due, still being formatted, is to be formatted again (see backup_factor): none
+/// while the output is taking lines, while another piece is formatted again or the spare slot's
+/// own worker is still at it, or before a piece has been timed.
+std::optional<Clock::time_point> backup_time(const Schedule& schedule) {
+    if (schedule.workers < workers_to_back_up || schedule.writing || schedule.backup != none ||
+        schedule.next_write == schedule.pieces || schedule.typical == Clock::duration{}) {
+        return std::nullopt;
+    }
+    const LineSlot& spare = schedule.line_slots[schedule.spare];
+    if (spare.piece != none && !spare.formatted) {
+        return std::nullopt;
+    }
+    const LineSlot& due = line_slot(schedule, schedule.next_write);
+    if (due.piece != schedule.next_write || due.formatted) {
+        return std::nullopt;
+    }
+    return due.began + backup_factor * schedule.typical;
+}
+
+enum class Step { hand_on, format, sieve, back_up, wait, end };
 
 /// What a free worker does next: hand on the lines due, else format the next piece, else sieve
-/// the next block, else wait for one of those to become possible.
+/// the next block, else format the piece due again if its time has come, else wait for one of
+/// those to become possible.
 Step next_step(const Schedule& schedule) {
     if (schedule.stopped || schedule.next_write == schedule.pieces) {
         return Step::end;
@@ -155,13 +205,16 @@ Step next_step(const Schedule& schedule) {
         return Step::hand_on;
     }
     const std::size_t piece = schedule.next_piece;
-    if (piece < schedule.pieces && piece < schedule.next_write + schedule.line_slots.size() &&
+    if (piece < schedule.pieces && piece < schedule.next_write + schedule.ring.size() &&
         bits_ready(schedule, piece / pieces_per_block)) {
         return Step::format;
     }
     const std::size_t block = schedule.next_sieve;
     if (block < schedule.blocks && bit_slot_free(schedule, block) && !schedule.lane_busy[block % schedule.workers]) {
         return Step::sieve;
+    }
+    if (const auto at = backup_time(schedule); at && Clock::now() >= *at) {
+        return Step::back_up;
     }
     return Step::wait;
 }
@@ -179,7 +232,7 @@ std::size_t workers_to_wake(const Schedule& schedule) {
         ++steps;
     }
     for (std::size_t piece = schedule.next_piece; steps < schedule.waiting &&
-                                                  piece < schedule.next_write + schedule.line_slots.size() &&
+                                                  piece < schedule.next_write + schedule.ring.size() &&
                                                   bits_ready(schedule, piece / pieces_per_block);
          ++piece) {
         ++steps;
@@ -192,10 +245,10 @@ std::size_t workers_to_wake(const Schedule& schedule) {
     }
     if (schedule.writing && schedule.waiting + 1 < schedule.workers) {
         std::size_t ahead = 0;
-        while (ahead < schedule.line_slots.size() / 2 && lines_ready(schedule, schedule.next_write + ahead)) {
+        while (ahead < schedule.ring.size() / 2 && lines_ready(schedule, schedule.next_write + ahead)) {
             ++ahead;
         }
-        if (ahead == schedule.line_slots.size() / 2) {
+        if (ahead == schedule.ring.size() / 2) {
             return 0;
         }
     }
@@ -235,17 +288,9 @@ void grow(LineSlot& slot, std::size_t used, std::size_t room) {
     slot.room = room;
 }
 
-void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
-    const std::size_t piece = schedule.next_piece++;
+/// Formats the lines of `piece`, whose block's bits are `bits`, into `slot`.
+void format_lines(Schedule& schedule, std::size_t piece, std::span<const std::uint8_t> bits, LineSlot& slot) {
     const std::size_t block = piece / pieces_per_block;
-    BitSlot& bits_slot = bit_slot(schedule, block);
-    const std::span<const std::uint8_t> bits = bits_slot.bits;
-    LineSlot& slot = line_slot(schedule, piece);
-    slot.piece = piece;
-    slot.formatted = false;
-    const std::size_t woken = workers_to_wake(schedule);
-    lock.unlock();
-    wake(schedule, woken);
     const std::size_t at = std::min(piece % pieces_per_block * piece_bytes, bits.size());
     const std::span<const std::uint8_t> part = bits.subspan(at, std::min(piece_bytes, bits.size() - at));
     const std::uint64_t first_byte = block_first_byte(schedule.bits.sieve, block) + at;
@@ -265,9 +310,53 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
         length = static_cast<std::size_t>(end - slot.lines.get());
     }
     slot.length = length;
+}
+
+void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
+    const std::size_t piece = schedule.next_piece++;
+    const std::size_t block = piece / pieces_per_block;
+    BitSlot& bits_slot = bit_slot(schedule, block);
+    const std::span<const std::uint8_t> bits = bits_slot.bits;
+    LineSlot& slot = line_slot(schedule, piece);
+    slot.piece = piece;
+    slot.formatted = false;
+    slot.began = Clock::now();
+    std::size_t woken = workers_to_wake(schedule);
+    if (piece == schedule.next_write && woken == 0 && schedule.waiting > 0 && !schedule.watching &&
+        schedule.workers >= workers_to_back_up) {
+        woken = 1;  // to watch the piece due, which every waiting worker may come to wait for
+    }
+    lock.unlock();
+    wake(schedule, woken);
+    format_lines(schedule, piece, bits, slot);
     lock.lock();
+    // A running mean of the last eight or so, a straggler counted as twice the typical at most,
+    // so that one does not raise the bar for the next.
+    const Clock::duration took = Clock::now() - slot.began;
+    schedule.typical = schedule.typical == Clock::duration{}
+                           ? took
+                           : schedule.typical + (std::min(took, 2 * schedule.typical) - schedule.typical) / 8;
     slot.formatted = true;
     --bits_slot.pieces_left;
+}
+
+/// Formats the piece due again, into the spare slot, whose lines the output takes if they are
+/// done first. The piece's bits are kept meanwhile (bit_slot_free).
+void back_up(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
+    const std::size_t piece = schedule.next_write;
+    const std::span<const std::uint8_t> bits = bit_slot(schedule, piece / pieces_per_block).bits;
+    LineSlot& slot = schedule.line_slots[schedule.spare];
+    slot.piece = piece;
+    slot.formatted = false;
+    schedule.backup = piece;
+    lock.unlock();
+    format_lines(schedule, piece, bits, slot);
+    lock.lock();
+    slot.formatted = true;
+    schedule.backup = none;
+    if (const LineSlot& regular = line_slot(schedule, piece); regular.piece == piece && !regular.formatted) {
+        std::swap(schedule.ring[piece % schedule.ring.size()], schedule.spare);
+    }
 }
 
 /// Hands on the formatted pieces due while the next are formatted too, in batches that take a
@@ -328,10 +417,21 @@ void work(Schedule& schedule) {
                 case Step::end:
                     schedule.changed.notify_all();
                     return;
-                case Step::wait:
+                case Step::wait: {
                     ++schedule.waiting;
-                    schedule.changed.wait(lock);
+                    const auto at = backup_time(schedule);
+                    if (at && !schedule.watching) {
+                        schedule.watching = true;
+                        schedule.changed.wait_until(lock, *at);
+                        schedule.watching = false;
+                    } else {
+                        schedule.changed.wait(lock);
+                    }
                     --schedule.waiting;
+                    break;
+                }
+                case Step::back_up:
+                    back_up(schedule, lock);
                     break;
                 case Step::hand_on:
                     hand_on(schedule, lock);

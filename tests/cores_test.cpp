@@ -15,21 +15,12 @@
 
 #include "platform/cores.hpp"
 #include "platform/cpu_quota.hpp"
+#include "tests/support/first_cores.hpp"
 
 namespace sosu::platform {
 namespace {
 
-/// The first `count` cores of this thread's affinity mask, or nothing when it has fewer.
-std::optional<cpu_set_t> first_cores(const cpu_set_t& all, int count) {
-    cpu_set_t some;
-    CPU_ZERO(&some);
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < count; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &some);
-        }
-    }
-    return CPU_COUNT(&some) == count ? std::optional(some) : std::nullopt;
-}
+using sosu::testing::first_cores;
 
 TEST(Cores, NoMoreThanTheAffinityMaskNames) {
     cpu_set_t all;

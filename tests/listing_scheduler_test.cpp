@@ -1,5 +1,6 @@
 // A range's lines come out whole and in order with 1, 2, 3, 5 and 16 workers, sieved anew or
-// from the bits its count kept, however slowly the output takes them; a refusal, an exception out
+// from the bits its count kept, however slowly the output takes them, and with workers that
+// lose their core in the middle of a piece; a refusal, an exception out
 // of the output, or one in a worker while another is in the output stops them all, where it
 // arose, without a worker left waiting.
 
@@ -19,6 +20,12 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+
+#include "tests/support/first_cores.hpp"
+#endif
 
 #include "engine/listing_scheduler.hpp"
 #include "engine/prime_count.hpp"
@@ -312,6 +319,29 @@ TEST(ListingScheduler, AnExceptionInOneWorkerWhileAnotherIsInTheOutputStopsThemA
         EXPECT_TRUE(refused) << "no allocation failed while a worker was in the output";
     }
 }
+
+#ifdef __linux__
+// Sixteen workers crowded onto two cores lose them to each other in the middle of their pieces,
+// as the workers of a busy machine lose theirs: the piece due is then formatted again by a worker
+// with nothing else to do, and whichever of its two formattings is done first gives its lines,
+// once and in order, while the other goes on into a slot that is not the output's.
+TEST(ListingScheduler, WorkersCrowdedOntoTwoCoresGiveEveryLineOnceInOrder) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    const cpu_set_t two = sosu::testing::first_cores(all, 2).value_or(all);  // one, on a machine of one
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the workers' threads inherit it
+    std::vector<std::string> wrong;
+    sosu::testing::within(deadline, "listings on two crowded cores", [&] {
+        for (int round = 0; round < 8; ++round) {
+            if (!lists(plan_bits(window_low, window_high, 16), window().lines(window_low, window_high))) {
+                wrong.push_back("the window, round " + std::to_string(round));
+            }
+        }
+    });
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
+}
+#endif
 
 }  // namespace
 }  // namespace sosu::engine

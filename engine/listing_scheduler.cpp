@@ -322,8 +322,8 @@ void format(Schedule& schedule, std::unique_lock<std::mutex>& lock) {
     slot.formatted = false;
     slot.began = Clock::now();
     std::size_t woken = workers_to_wake(schedule);
-    if (piece == schedule.next_write && woken == 0 && schedule.waiting > 0 && !schedule.watching &&
-        schedule.workers >= workers_to_back_up) {
+    if (woken == 0 && schedule.waiting > 0 && !schedule.watching && piece == schedule.next_write &&
+        backup_time(schedule)) {
         woken = 1;  // to watch the piece due, which every waiting worker may come to wait for
     }
     lock.unlock();

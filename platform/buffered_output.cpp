@@ -34,11 +34,13 @@ BufferedOutput::BufferedOutput(int fd, std::optional<Transcoder> transcoder)
     } else {
         fd_ = fd;
         hand_on_ = [this](std::span<const std::string_view> pieces) { return write_to_descriptor(pieces); };
+        reserve_ = [fd](std::uint64_t offset, std::uint64_t length) { reserve_file_blocks(fd, offset, length); };
     }
 }
 
-BufferedOutput::BufferedOutput(HandOn hand_on)
-    : hand_on_(std::move(hand_on)), buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
+BufferedOutput::BufferedOutput(HandOn hand_on, Reserve reserve)
+    : hand_on_(std::move(hand_on)), reserve_(std::move(reserve)),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)) {}
 
 void BufferedOutput::write(std::span<const std::string_view> pieces) {
     if (failed_) {
@@ -53,7 +55,7 @@ void BufferedOutput::write(std::span<const std::string_view> pieces) {
             return;
         }
         if (size > buffer_size) {
-            failed_ = !hand_on_(pieces);
+            failed_ = !hand_on(pieces);
             return;
         }
     }
@@ -66,12 +68,18 @@ void BufferedOutput::write(std::span<const std::string_view> pieces) {
 }
 
 void BufferedOutput::expect(std::uint64_t size) {
-    const std::optional<std::uint64_t> position = fd_ < 0 ? std::nullopt : file_write_position(fd_);
-    if (!position) {
+    if (!reserve_) {
         return;
     }
-    position_ = *position;
-    reserved_ = *position + used_;
+    if (fd_ >= 0) {
+        // Its file may hold bytes from before this output, or be open to append to.
+        const std::optional<std::uint64_t> position = file_write_position(fd_);
+        if (!position) {
+            return;
+        }
+        position_ = *position;
+    }
+    reserved_ = position_ + used_;
     stretch_end_ = reserved_ + size;
 }
 
@@ -79,7 +87,7 @@ void BufferedOutput::warm_pipe_writes(bool made_elsewhere) {
     warm_ = made_elsewhere && fd_ >= 0 && is_pipe(fd_);
 }
 
-bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> pieces) {
+bool BufferedOutput::hand_on(std::span<const std::string_view> pieces) {
     std::uint64_t size = 0;
     for (std::string_view piece : pieces) {
         size += piece.size();
@@ -88,10 +96,14 @@ bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> piece
     // write asks once in a few mebibytes.
     const std::uint64_t reach = std::min(stretch_end_, position_ + size + reserve_ahead);
     if (reach > reserved_ && (reach - reserved_ >= reserve_ahead / 2 || reach == stretch_end_)) {
-        reserve_file_blocks(fd_, reserved_, reach - reserved_);
+        reserve_(reserved_, reach - reserved_);
         reserved_ = reach;
     }
     position_ += size;
+    return hand_on_(pieces);
+}
+
+bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> pieces) {
     if (warm_) {
         warm(pieces);
     }
@@ -101,7 +113,7 @@ bool BufferedOutput::write_to_descriptor(std::span<const std::string_view> piece
 bool BufferedOutput::flush() {
     if (!failed_ && used_ > 0) {
         const std::string_view held(buffer_.get(), used_);
-        failed_ = !hand_on_(std::span(&held, 1));
+        failed_ = !hand_on(std::span(&held, 1));
     }
     used_ = 0;
     return !failed_;

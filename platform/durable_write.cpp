@@ -95,7 +95,8 @@ public:
         }
     }
 
-    /// Has `write` write into the file, its stretches sent on to the disk as they are done.
+    /// Has `write` write into the file, the blocks of a stretch it expects set aside ahead of
+    /// the writes (BufferedOutput::expect), and its stretches sent on to the disk as they are done.
     WriteOutcome write_with(const std::function<void(BufferedOutput&)>& write) {
         std::error_code error;
         std::uint64_t handed_on = 0;
@@ -115,7 +116,7 @@ public:
                 sent = handed_on;
             }
             return true;
-        });
+        }, [&](std::uint64_t offset, std::uint64_t length) { files_.reserve_blocks(fd_, offset, length); });
         write(out);
         if (!out.flush()) {
             return {FileStep::write, error};

@@ -26,6 +26,7 @@ enum class FileStep {
     random_bytes,
     create_new_file,
     write,
+    reserve_blocks,
     start_write_back,
     sync_file,
     close_file,
@@ -72,6 +73,11 @@ public:
     /// Writes the start of `pieces` into the file, from as many of them as one call takes.
     virtual Transfer write(int fd, const Pieces& pieces) = 0;
 
+    /// Sets the blocks of `length` bytes from `offset` of the file aside, its size and bytes
+    /// left as they are (reserve_file_blocks): a file system that allocates blocks as bytes come
+    /// writes into blocks set aside in less time. Only a hint: where the system cannot, or has
+    /// no room, the writes meet any error themselves.
+    virtual void reserve_blocks(int fd, std::uint64_t offset, std::uint64_t length) = 0;
     /// Lets the system begin writing `length` bytes from `offset` of the file to its disk,
     /// without waiting for them, so that a later sync_file waits only for what came after. Only
     /// a hint: where the system cannot be asked, or fails, the final sync shows it.

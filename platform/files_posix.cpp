@@ -87,6 +87,10 @@ public:
         return {written > 0 ? static_cast<std::size_t>(written) : 0, error_of(written)};
     }
 
+    void reserve_blocks(int fd, std::uint64_t offset, std::uint64_t length) override {
+        reserve_file_blocks(fd, offset, length);
+    }
+
     void start_write_back(int fd, std::uint64_t offset, std::uint64_t length) override {
         ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length),
                           SYNC_FILE_RANGE_WRITE);

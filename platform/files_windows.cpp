@@ -93,6 +93,8 @@ public:
     }
 
     // Windows has no way to start the write-back of a part of a file: the final flush writes all.
+    void reserve_blocks(int, std::uint64_t, std::uint64_t) override {}
+
     void start_write_back(int, std::uint64_t, std::uint64_t) override {}
 
     std::error_code sync_file(int fd) override {

@@ -217,6 +217,45 @@ TEST_F(DurableWrite, TheDiskIsAskedToTakeEachStretchOfEightMebibytesAsItIsWritte
     const std::uint64_t stretch = std::uint64_t{8} << 20;
     using Stretches = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
     EXPECT_EQ(files.write_backs(), (Stretches{{0, stretch}, {stretch, stretch}}));
+    EXPECT_TRUE(files.reservations().empty()) << "blocks set aside for bytes nobody said would come";
+}
+
+// A listing that says how long it is has the new file's blocks set aside ahead of its writes,
+// as a redirected console's are: each stretch asked for before any of its bytes is written,
+// one after another from the end of the count line, and none past the listing's end, so that a
+// whole file holds no block beyond its size. A listing cut short leaves at most the reach set
+// aside past what it wrote.
+TEST_F(DurableWrite, TheFilesBlocksAreSetAsideAheadOfAnExpectedStretchAndNeverPastIt) {
+    const std::string head = "count\r\n";
+    const std::uint64_t piece = 1 << 16;
+    for (const std::uint64_t stretch : {std::uint64_t{20} << 20, std::uint64_t{3} << 20}) {
+        for (const bool cut_short : {false, true}) {
+            SCOPED_TRACE(std::to_string(stretch) + (cut_short ? " bytes, cut short" : " bytes"));
+            VirtualFileSystem files;
+            const std::uint64_t written = cut_short ? stretch / 2 : stretch;
+            EXPECT_EQ(write_durably(name, [&](BufferedOutput& out) {
+                out.write(head);
+                out.expect(stretch);
+                for (std::uint64_t done = 0; done < written; done += piece) {
+                    out.write(std::string(piece, '1'));
+                }
+            }, files), WriteOutcome{});
+            EXPECT_EQ(files.files().at(name).size(), head.size() + written);
+            std::uint64_t reach = head.size();
+            for (const VirtualFileSystem::Reservation& asked : files.reservations()) {
+                EXPECT_EQ(asked.offset, reach) << "not from where the last one ended";
+                EXPECT_LE(asked.size_then, asked.offset) << "asked for after its bytes were written";
+                reach = asked.offset + asked.length;
+            }
+            EXPECT_LE(reach, head.size() + stretch) << "set aside past the listing";
+            if (cut_short) {
+                EXPECT_LE(reach, head.size() + written + BufferedOutput::reserve_ahead + piece);
+            } else {
+                EXPECT_EQ(reach, head.size() + stretch) << "the listing's end not set aside";
+            }
+            expect_descriptors_closed_once(files);
+        }
+    }
 }
 
 /// The SIGUSR1 taken by a handler of another part of the process.

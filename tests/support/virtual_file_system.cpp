@@ -15,6 +15,7 @@ const char* step_name(FileStep step) {
     case FileStep::random_bytes: return "random_bytes";
     case FileStep::create_new_file: return "create_new_file";
     case FileStep::write: return "write";
+    case FileStep::reserve_blocks: return "reserve_blocks";
     case FileStep::start_write_back: return "start_write_back";
     case FileStep::sync_file: return "sync_file";
     case FileStep::close_file: return "close_file";
@@ -186,6 +187,12 @@ platform::Transfer VirtualFileSystem::write(int fd, const platform::Pieces& piec
         count += piece.size();
     }
     return {count, {}};
+}
+
+void VirtualFileSystem::reserve_blocks(int fd, std::uint64_t offset, std::uint64_t length) {
+    call(FileStep::reserve_blocks, std::to_string(fd));
+    const std::shared_ptr<std::string> file = open_file(fd);
+    reservations_.push_back({offset, length, file ? file->size() : 0});
 }
 
 void VirtualFileSystem::start_write_back(int fd, std::uint64_t offset, std::uint64_t length) {

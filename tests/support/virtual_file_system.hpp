@@ -62,6 +62,14 @@ public:
     std::vector<Call> calls_of(platform::FileStep step) const;
     /// The stretches (offset, length) that the disk was asked to take, in order.
     const std::vector<std::pair<std::uint64_t, std::uint64_t>>& write_backs() const { return write_backs_; }
+    /// The stretches (offset, length) whose blocks were asked for, in order, each with the
+    /// file's size when it was asked.
+    struct Reservation {
+        std::uint64_t offset;
+        std::uint64_t length;
+        std::uint64_t size_then;
+    };
+    const std::vector<Reservation>& reservations() const { return reservations_; }
     /// The descriptors made and not yet closed.
     std::vector<int> open_descriptors() const;
     /// The calls made with a descriptor that was not open (closed already, or never made),
@@ -72,6 +80,7 @@ public:
     platform::Transfer random_bytes(std::span<unsigned char> bytes) override;
     platform::NewFile create_new_file(const std::string& name) override;
     platform::Transfer write(int fd, const platform::Pieces& pieces) override;
+    void reserve_blocks(int fd, std::uint64_t offset, std::uint64_t length) override;
     void start_write_back(int fd, std::uint64_t offset, std::uint64_t length) override;
     std::error_code sync_file(int fd) override;
     std::error_code close_file(int fd) override;
@@ -99,6 +108,7 @@ private:
     std::vector<Call> calls_;
     std::vector<std::size_t> misuses_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> write_backs_;
+    std::vector<Reservation> reservations_;
     // Names and open descriptors share a file's bytes, as names and descriptors share an inode.
     std::map<std::string, std::shared_ptr<std::string>> names_;
     std::map<int, std::shared_ptr<std::string>> open_;

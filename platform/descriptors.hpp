@@ -50,7 +50,8 @@ bool is_pipe(int fd);
 /// file `fd`, leaving its size and its bytes as they are. A file system that allocates blocks as
 /// bytes come (ext4's delayed allocation) writes a long stretch into blocks set aside at once in
 /// far less time a byte: bench/run's file row. A system that cannot, or has no room, is left as
-/// it is, and the writes meet any error themselves. Nothing on Windows.
+/// it is, and the writes meet any error themselves. Nothing on tmpfs, where it costs more than
+/// it gains, and on Windows.
 void reserve_file_blocks(int fd, std::uint64_t offset, std::uint64_t length);
 
 /// The Windows console behind `fd` (its HANDLE), or nothing when `fd` is not a console. Told by

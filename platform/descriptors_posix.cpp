@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <array>
 #include <string_view>
@@ -91,7 +95,12 @@ bool is_pipe(int fd) {
 }
 
 void reserve_file_blocks(int fd, std::uint64_t offset, std::uint64_t length) {
-#ifdef FALLOC_FL_KEEP_SIZE
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    // tmpfs makes a page when it is set aside, under the same lock as its writes, so that
+    // setting pages aside ahead of the writes only adds the calls (bench/run's result rows).
+    if (struct statfs system {}; ::fstatfs(fd, &system) == 0 && system.f_type == TMPFS_MAGIC) {
+        return;
+    }
     // The size stays: should the writes stop short, the file ends where they did.
     (void)::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
 #else

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +23,7 @@
 
 #include "platform/buffered_output.hpp"
 #include "tests/support/memory_file.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace sosu::platform {
 namespace {
@@ -130,10 +133,28 @@ TEST(BufferedOutput, PiecesThatDoNotFitAreHandedOnTogetherUncopied) {
 // A long stretch written into a file has the file's blocks set aside ahead of its writes, and
 // never past its end, so that a file written in full holds no block beyond its size.
 TEST(BufferedOutput, SetsAsideAFilesBlocksAheadOfAnExpectedStretchAndNeverPastIt) {
-    if (const testing::MemoryFile probe; fallocate(probe.fd(), FALLOC_FL_KEEP_SIZE, 0, 4096) != 0) {
-        GTEST_SKIP() << "the system sets aside no blocks of a file in memory";
+    // A file on a disk's file system: on tmpfs nothing is set aside, since tmpfs makes each page
+    // as it sets it aside.
+    const testing::ScratchDirectory directory;
+    const auto open_new = [&](const char* name) {
+        return open((directory.path() / name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    };
+    const int probe = open_new("probe");
+    struct statfs system {};
+    const bool sets_aside = probe >= 0 && fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0 &&
+                            fstatfs(probe, &system) == 0 && system.f_type != TMPFS_MAGIC;
+    if (probe >= 0) {
+        close(probe);
     }
-    const testing::MemoryFile file;
+    if (!sets_aside) {
+        GTEST_SKIP() << "the temporary directory's file system sets no blocks aside, or is tmpfs";
+    }
+    const struct File {
+        int fd_;
+        ~File() { close(fd_); }
+        int fd() const { return fd_; }
+    } file{open_new("primes")};
+    ASSERT_GE(file.fd(), 0);
     const auto status = [&] {
         struct stat file_status {};
         EXPECT_EQ(fstat(file.fd(), &file_status), 0);

@@ -45,10 +45,10 @@ public:
     void write(std::span<const std::string_view> pieces);
 
     /// Tells the output that the next `size` bytes it is given are one long stretch. Where it
-    /// writes to a regular file, or was given `reserve`, the file system is asked for their blocks up to
-    /// `reserve_ahead` bytes ahead of the writes (reserve_file_blocks), and never past the
-    /// stretch: a stretch cut short leaves at most that much set aside past the file's end,
-    /// one written in full nothing. Nothing for any other output.
+    /// writes to a regular file, or was given `reserve`, the file system is asked for their
+    /// blocks up to `reserve_ahead` bytes ahead of the writes (reserve_file_blocks), and never
+    /// past the stretch: a stretch cut short leaves at most that much set aside past the file's
+    /// end, one written in full nothing. Nothing for any other output.
     void expect(std::uint64_t size);
     static constexpr std::uint64_t reserve_ahead = std::uint64_t{8} << 20;
 

@@ -92,9 +92,10 @@ public:
         return {piece.size(), {}};
     }
 
-    // Windows has no way to start the write-back of a part of a file: the final flush writes all.
+    // Nothing set aside, as for the console's file (reserve_file_blocks).
     void reserve_blocks(int, std::uint64_t, std::uint64_t) override {}
 
+    // Windows has no way to start the write-back of a part of a file: the final flush writes all.
     void start_write_back(int, std::uint64_t, std::uint64_t) override {}
 
     std::error_code sync_file(int fd) override {

@@ -5,6 +5,7 @@
 #include "dialogue/console.hpp"
 #include "dialogue/program_loop.hpp"
 #include "dialogue/texts.hpp"
+#include "platform/allocator.hpp"
 #include "platform/console_encoding.hpp"
 #include "platform/interrupts.hpp"
 #include "platform/standard_streams.hpp"
@@ -31,6 +32,7 @@ int run() {
 
 int main() {
     namespace platform = sosu::platform;
+    platform::keep_slots_in_the_heap();
     platform::ignore_file_size_signal();
     platform::prepare_standard_streams();
     try {

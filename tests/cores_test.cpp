@@ -185,6 +185,7 @@ TEST(Cores, TheQuotaAsEachSystemWritesIt) {
         {"a quota that is no number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "half 100000\n"}}, std::nullopt},
         {"a quota with more than a number", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "50000us 100000\n"}}, std::nullopt},
         {"a quota of nothing", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "0 100000\n"}}, std::nullopt},
+        {"a period of nothing", "0::/a\n", v2_mount, {{"/sys/fs/cgroup/a/cpu.max", "50000 0\n"}}, std::nullopt},
         {"a mount line cut short", "0::/a\n", "30 23 0:26 / /sys/fs/cgroup rw - cgroup2\n",
          {{"/sys/fs/cgroup/a/cpu.max", "50000 100000\n"}}, std::nullopt},
     };
